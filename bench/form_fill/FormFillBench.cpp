@@ -20,6 +20,7 @@
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
@@ -238,12 +239,16 @@ std::vector<std::uint8_t> signaturePNG()
     return imaging::encodePNG(bitmap.image()).value_or(std::vector<std::uint8_t>{});
 }
 
-// Our side of `flatten`, once: the form filled, signed and saved flattened;
-// with --keep, the copy is left there.
+// Our side of `flatten`, once: the form filled, signed with the picture of
+// the second file (as a saved signature is read from its file) and saved
+// flattened; with --keep, the copy is left there.
 int flattenOnce(const bench::FileCommand& command)
 {
+    if (command.inputs.size() < 2)
+        throw std::runtime_error("no signature picture");
     FormLibrary library(bench::scratchFolder("flatten-once"), input(command));
-    const auto signature = signaturePNG();
+    const std::string png = foundation::files::readFile(command.inputs[1]);
+    const std::vector<std::uint8_t> signature(png.begin(), png.end());
     auto model = library.model();
     syncWait(model->load());
     for (const auto& field : model->fields()) {
@@ -267,13 +272,17 @@ int flattenOnce(const bench::FileCommand& command)
 int benchFlatten(const bench::FileCommand& command)
 {
     const auto out = bench::scratchFolder("flatten-tool") / "flat.pdf";
+    // The signature is drawn once, untimed: the user's saved one is a file.
+    const auto signature = bench::scratchFolder("flatten-signature") / "signature.png";
+    bench::writeFile(signature, signaturePNG());
     const auto timed = bench::timeInterleaved(
-        command.timing, bench::selfCommand({"flatten-once", input(command)}),
+        command.timing, bench::selfCommand({"flatten-once", input(command), signature.string()}),
         {"qpdf", "--warning-exit-0", "--flatten-annotations=all", input(command), out.string()});
     bench::printComparison("a signed, flattened copy", timed.ours, timed.theirs);
     std::printf("goal: ratio at most 1\n");
     if (command.keep) {
-        if (bench::runProgram(bench::selfCommand({"flatten-once", input(command), "--keep", command.keep->string()}))
+        if (bench::runProgram(bench::selfCommand(
+                                  {"flatten-once", input(command), signature.string(), "--keep", command.keep->string()}))
                 .exitCode != 0)
             throw std::runtime_error("the kept copy could not be made");
         std::printf("outputs in %s\n", command.keep->c_str());
@@ -297,7 +306,7 @@ int main(int argc, char** argv)
         {"pages-only", "FILE.pdf", [&] { return pagesOnly(bench::parseFileCommand(argc, argv, 2, defaults)); }},
         {"flatten", "FILE.pdf [--runs N] [--keep DIR]",
          [&] { return benchFlatten(bench::parseFileCommand(argc, argv, 2, defaults)); }},
-        {"flatten-once", "FILE.pdf [--keep DIR]",
+        {"flatten-once", "FILE.pdf SIGNATURE.png [--keep DIR]",
          [&] { return flattenOnce(bench::parseFileCommand(argc, argv, 2, defaults)); }},
     });
 }

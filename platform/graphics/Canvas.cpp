@@ -552,11 +552,12 @@ struct PDFContext::Impl {
     bool finished = false;
 };
 
-PDFContext::PDFContext(const std::filesystem::path& file, Size defaultPageSize) : m_impl(std::make_unique<Impl>())
+PDFContext::PDFContext(const std::filesystem::path& file, Size defaultPageSize, foundation::files::Durability durability)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->file = file;
     try {
-        m_impl->output.emplace(file);
+        m_impl->output.emplace(file, foundation::files::FileProtection::complete, durability);
     } catch (const foundation::files::FileError& error) {
         // Drawn into nothing: isValid() and finish() tell.
         m_impl->writeError = error.code();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/ReplacingWriter.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -183,8 +184,11 @@ private:
 class PDFContext {
 public:
     // The file is written beside its place and moved there by finish();
-    // `isValid()` tells whether it could be started.
-    PDFContext(const std::filesystem::path& file, Size defaultPageSize = {595, 842});
+    // `isValid()` tells whether it could be started. A scratch file that is
+    // read back and removed is not worth a sync: `deferred` leaves it to the
+    // caller (foundation::files::synchronizeFile), or to nobody.
+    PDFContext(const std::filesystem::path& file, Size defaultPageSize = {595, 842},
+               foundation::files::Durability durability = foundation::files::Durability::synced);
     ~PDFContext();
     PDFContext(const PDFContext&) = delete;
     PDFContext& operator=(const PDFContext&) = delete;
@@ -197,7 +201,7 @@ public:
     Canvas& beginPage(Size size);
     int pageCount() const;
 
-    // Ends the last page, syncs and closes the file and moves it into place;
+    // Ends the last page, syncs (unless deferred) and closes the file and moves it into place;
     // false when anything failed to write (nothing is then put in place).
     bool finish();
     // The file system's reason when the file could not be made or written

@@ -121,7 +121,7 @@ struct Annotation {
     std::uint32_t fieldFlags = 0;
     std::string value;
     std::string appearanceState;
-    std::vector<std::string> onStates;  // buttons: the appearance names other than /Off
+    std::vector<std::string> onStates;  // button widgets: the appearance names other than /Off; else empty
     std::vector<std::string> options;   // choices: the /Opt entries
     // Widgets only: the name a filler matches (the widget's own /T, else its
     // parent's /T), the label shown to users (/TU), the alignment (/Q: 0 left,

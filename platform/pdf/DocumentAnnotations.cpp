@@ -85,17 +85,23 @@ std::vector<Annotation> Page::annotations() const
                 a.contents = annot.getKey("/Contents").getUTF8Value();
             if (annot.getKey("/AS").isName())
                 a.appearanceState = annot.getKey("/AS").getName().substr(1);
-            auto normal = annot.getKey("/AP").getKey("/N");
-            if (normal.isDictionary() && !normal.isStream()) {
-                for (const auto& key : normal.getKeys())
-                    if (key != "/Off")
-                        a.onStates.push_back(key.substr(1));
-            }
             if (a.subtype == "Widget") {
                 QPDFFormFieldObjectHelper field(annot);
                 a.fieldName = field.getFullyQualifiedName();
                 auto type = inherited(annot, "/FT");
                 a.fieldType = type.isName() ? type.getName().substr(1) : "";
+                // Only a button's appearances are named by its states; any
+                // other widget's is one stream, not read here.
+                // The names are read without the appearances they name: a
+                // reference is never followed (a direct null names nothing).
+                if (a.fieldType == "Btn") {
+                    auto normal = annot.getKey("/AP").getKey("/N");
+                    if (normal.isDictionary() && !normal.isStream()) {
+                        for (auto& [key, value] : normal.getDictAsMap())
+                            if (key != "/Off" && (value.isIndirect() || !value.isNull()))
+                                a.onStates.push_back(key.substr(1));
+                    }
+                }
                 a.fieldFlags = static_cast<std::uint32_t>(integerOf(inherited(annot, "/Ff")).value_or(0));
                 a.value = textOf(inherited(annot, "/V")).value_or("");
                 if (a.fieldType == "Ch")

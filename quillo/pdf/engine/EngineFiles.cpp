@@ -21,6 +21,14 @@ void copy(const std::filesystem::path& from, const std::filesystem::path& to)
     foundation::files::copy(from, to);
 }
 
+void copyUnsynced(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    removeIfPresent(to);
+    std::filesystem::copy_file(from, to);
+    // The owner's alone, as the file manager's copies are.
+    std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 void move(const std::filesystem::path& from, const std::filesystem::path& to) { std::filesystem::rename(from, to); }
 
 void removeIfPresent(const std::filesystem::path& file) noexcept

@@ -13,6 +13,9 @@ std::int64_t sizeOf(const std::filesystem::path& file);
 // A byte-for-byte copy, synced, in place of anything at `to`; the file
 // manager's error passes through.
 void copy(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same, not synced: for a working file that a later step changes and
+// syncs, or hands to one that does.
+void copyUnsynced(const std::filesystem::path& from, const std::filesystem::path& to);
 // Moves a workspace file to another workspace location.
 void move(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file if it is there; a failure is ignored.

@@ -234,16 +234,19 @@ Task<std::filesystem::path> PDFEngine::flattenForm(std::filesystem::path file, F
                 answers.emplace(static_cast<int>(page), std::move(onPage));
     // The answers are drawn over the pages' own content and the fields go;
     // everything else in the file stays as it is.
+    // A working copy, synced by none of the steps here: the one that keeps
+    // it (the library's import) flushes it to disk once, whole.
     const auto flat = temporaryURL(outputName, "pdf");
-    files::removeIfPresent(flat);
-    files::copy(file, flat);
+    files::copyUnsynced(file, flat);
     try {
-        FormFlattening::flatten(flat, answers, temporaryURL(outputName + " answers", "pdf"), updateOptions(password));
+        UpdateOptions options = updateOptions(password);
+        options.synced = false;
+        FormFlattening::flatten(flat, answers, temporaryURL(outputName + " answers", "pdf"), options);
     } catch (...) {
         files::removeIfPresent(flat);
         throw;
     }
-    stampMetadata(flat, std::nullopt, password);
+    stampMetadata(flat, std::nullopt, password, false);
     co_return flat;
 }
 

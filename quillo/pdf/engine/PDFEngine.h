@@ -431,7 +431,8 @@ public:
     // attributes, outline and the form stay), flattened when asked or when a
     // signature was drawn. An encrypted form is changed only under its own
     // protection, so `password` must open it; the copy then opens with the
-    // same passwords.
+    // same passwords. A flattened copy is a working file not yet flushed to
+    // disk: what keeps it syncs it (the library's import does).
     Task<std::filesystem::path> fillForm(std::filesystem::path file, FormFilling filling,
                                          std::optional<std::string> password, bool flatten, std::string outputName);
     // The filled file with its form removed and the answers of `filling`

@@ -34,7 +34,8 @@ std::unique_ptr<Drawings> draw(const std::filesystem::path& file, const std::vec
 {
     try {
         {
-            graphics::PDFContext context(file);
+            // Read back at once and removed: never worth a sync.
+            graphics::PDFContext context(file, {595, 842}, foundation::files::Durability::deferred);
             const auto refuse = [&] {
                 if (const std::error_code written = context.writeError())
                     throw foundation::files::FileError(foundation::files::FileOperation::write, written, file);

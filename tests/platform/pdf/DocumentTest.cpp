@@ -860,6 +860,46 @@ trailer << /Root 1 0 R >>
     EXPECT_EQ(widgets[2].value, "M");
 }
 
+TEST_F(DocumentTest, onlyButtonWidgetsNameTheirStatesAndEveryNamedStateCounts)
+{
+    // The states a button can take are the names of its normal appearances,
+    // /Off aside, whether an appearance is stored or missing from the file
+    // and whether the field's type is its own or its parent's; a direct null
+    // names nothing. No other widget or annotation has states, whatever its
+    // appearances.
+    const auto path = file("states.pdf");
+    fx::writeObjectsPDF(path, {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 8 0 R 9 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /T (stored) /FT /Btn /Rect [100 700 115 715]"
+        " /AP << /N << /Off 11 0 R /Agreed 11 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /T (missing) /FT /Btn /Rect [100 650 115 665]"
+        " /AP << /N << /Yes 99 0 R /Off 11 0 R /Never null >> >> >>",
+        "<< /T (size) /FT /Btn /Ff 32768 /Kids [7 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [100 600 115 615]"
+        " /AP << /N << /Small 11 0 R /Off 11 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /T (name) /FT /Tx /Rect [100 550 300 570] /AP << /N << /Odd 11 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /T (plain) /FT /Btn /Rect [100 500 115 515] /AP << /N 11 0 R >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] /AP << /N << /On 11 0 R >> >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 0 >>\nstream\n\nendstream",
+    });
+    auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    const auto annotations = document->page(0)->annotations();
+    ASSERT_EQ(annotations.size(), 6u);
+    const std::vector<std::pair<const char*, std::vector<std::string>>> expected = {
+        {"a check box with its appearances stored", {"Agreed"}},
+        {"a check box whose on appearance is missing", {"Yes"}},
+        {"a radio button typed by its parent", {"Small"}},
+        {"a text field with an appearance dictionary", {}},
+        {"a button with one appearance stream", {}},
+        {"an annotation that is no widget", {}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(annotations[i].onStates, expected[i].second) << expected[i].first;
+}
+
 TEST_F(DocumentTest, fieldAttributesAreInheritedFromEveryAncestorWithinABound)
 {
     // A widget whose type, flags (read-only, multi-line), value and
