@@ -1499,6 +1499,11 @@ struct FollowedSide {
 
 // The share of the sample points along a side where it is followed.
 constexpr double kFollowedShare = 0.65;
+// How far a page's side may bow from the line between its ends, as a share
+// of that line's length; it is sought this far either side of the line.
+constexpr double kBulge = 0.12;
+// How far a single curled side may sag, as a share of its length.
+constexpr double kSag = 0.07;
 
 FollowedSide followedSide(const Scene& scene, cv::Point2f a, cv::Point2f b, cv::Point2f normal)
 {
@@ -1506,7 +1511,7 @@ FollowedSide followedSide(const Scene& scene, cv::Point2f a, cv::Point2f b, cv::
     const cv::Mat& smooth = scene.smooth;
     const float offset = scene.sideOffset();
     const double least = std::max(5.0, 3 * scene.noise);
-    const float reach = std::max(4.0f, 0.07f * static_cast<float>(cv::norm(b - a)));
+    const float reach = std::max(4.0f, static_cast<float>(kBulge) * static_cast<float>(cv::norm(b - a)));
     FollowedSide side;
     // The step at each offset across the line, at each point along it.
     const int half = static_cast<int>(reach);
@@ -1647,7 +1652,7 @@ double bowsAlike(const FollowedSide& one, const FollowedSide& other, double slig
 
 // The spread `seed` roughly outlines, its sides followed; none when they
 // are not all followed or do not bow as a spread's do.
-std::optional<Candidate> followedSpread(const Scene& scene, const Candidate& seed)
+std::optional<Candidate> followedSpread(const Scene& scene, const Candidate& seed, bool* bowed = nullptr)
 {
     Candidate c = seed;
     std::array<FollowedSide, 4> sides;
@@ -1680,15 +1685,38 @@ std::optional<Candidate> followedSpread(const Scene& scene, const Candidate& see
         c.corners = moved;
     }
     // One pair of opposite sides straight, the other straight or bowed alike.
-    const auto straight = [&](std::size_t e) {
-        return sides[e].bow <= std::max(3.0, 0.015 * cv::norm(c.corners[(e + 1) % 4] - c.corners[e]));
+    // A spread's pages bow as paper does, both out between the fold and the
+    // outer side or both in towards the fold: each of its bowed sides lies
+    // on one side of the line between its corners all along. Two sheets
+    // outlined as one step from one sheet's side to the other's, and so
+    // cross that line.
+    const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    const auto straight = [&](std::size_t e) { return sides[e].bow <= std::max(3.0, 0.015 * length(e)); };
+    const auto slight = [&](std::size_t e) { return std::max(3.0, 0.01 * length(e)); };
+    const auto bowsOneWay = [&](std::size_t e) {
+        int out = 0, in = 0;
+        for (const float o : sides[e].offset)
+            if (!std::isnan(o)) {
+                out += o > slight(e) ? 1 : 0;
+                in += o < -slight(e) ? 1 : 0;
+            }
+        const int most = static_cast<int>(0.1 * sides[e].found);
+        return std::min(out, in) <= most ? (out > in ? 1 : -1) : 0;
     };
-    const auto slight = [&](std::size_t e) { return std::max(3.0, 0.01 * cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    // A page with one side bowed and the one opposite straight is curled or
+    // seen through a wide lens, by less than a spread's pages bulge.
+    const auto sagging = [&](std::size_t e) { return sides[e].bow <= kSag * length(e); };
     bool shaped = false;
     for (std::size_t e = 0; e < 2; ++e)
-        shaped = shaped
-                 || (straight(e + 1) && straight((e + 3) % 4)
-                     && bowsAlike(sides[e], sides[e + 2], std::max(slight(e), slight(e + 2))) >= 0.5);
+        if (straight(e + 1) && straight((e + 3) % 4)
+            && (straight(e) == straight(e + 2) || (sagging(e) && sagging(e + 2)))
+            && bowsAlike(sides[e], sides[e + 2], std::max(slight(e), slight(e + 2))) >= 0.5) {
+            shaped = true;
+            if (bowed && !straight(e) && !straight(e + 2)) {
+                const int way = bowsOneWay(e);
+                *bowed = *bowed || (way != 0 && way == bowsOneWay(e + 2));
+            }
+        }
     if (!shaped)
         return std::nullopt;
     std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
@@ -2493,6 +2521,16 @@ const Candidate* likeliestDocument(const std::vector<Candidate>& all, const Scen
     return best;
 }
 
+// Whether a spread's outline holds `page` as the page it is seen as: one of
+// its two pages, or the spread itself with straight sides fitted across its
+// bows. Its middle lies inside the spread, which is nearly as large or larger.
+bool holdsPage(const Candidate& spread, const Candidate& page)
+{
+    const cv::Point2f middle = (page.corners[0] + page.corners[1] + page.corners[2] + page.corners[3]) * 0.25f;
+    const std::vector<cv::Point2f> corners(spread.corners.begin(), spread.corners.end());
+    return cv::pointPolygonTest(corners, middle, false) > 0 && spread.area >= 0.9 * page.area;
+}
+
 // The likeliest document in the picture, its confidence weighed; none.
 // Unless `everyStep`, only the traced shapes, the straight edges and the
 // likeness to the paper are looked at, not the faint steps of a page a few
@@ -2502,6 +2540,28 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
                                     bool everyStep = true, const ImageRequestHandler::Impl* weighIn = nullptr)
 {
     const Candidate* best = likeliestDocument(impl.candidates(), impl.measured(), false);
+    // An open book whose pages bulge: its sides followed from the traced
+    // shapes' outlines. One whose sides bow is the page even where a traced
+    // shape was taken for one: that is one of its pages, cut at the fold, or
+    // the spread with its corners put where lines fitted across the bows meet.
+    std::optional<Candidate> spread, bowedSpread;
+    if (impl.still)
+        for (const auto& seed : impl.candidates()) {
+            bool bowed = false;
+            if (seed.measuredEdges != 4)
+                continue;
+            auto s = followedSpread(impl.measured(), seed, &bowed);
+            if (!s || !isSpread(*s, impl.measured()))
+                continue;
+            std::optional<Candidate>& kept = bowed ? bowedSpread : spread;
+            if (!kept || s->area * s->confidence > kept->area * kept->confidence)
+                kept = s;
+        }
+    if (bowedSpread && (!best || holdsPage(*bowedSpread, *best))) {
+        const Scene& photo = (weighIn ? *weighIn : impl).measured();
+        bowedSpread->confidence = weighedConfidence(photo, colourSceneOf(photo), *bowedSpread, realAspect);
+        return bowedSpread;
+    }
     // A frame is too small for a faint side to be told from a shadow's
     // border, and the next frame may show the page better.
     if (!best && impl.still)
@@ -2527,15 +2587,8 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
         for (const auto& c : impl.soughtSideCandidates())
             if (isFaintDocument(c, impl.measured(), true) && (!best || c.area * c.confidence > best->area * best->confidence))
                 best = &c;
-    // An open book whose pages bulge: its sides followed from the traced
-    // shapes' outlines.
-    std::optional<Candidate> spread;
-    if (!best && impl.still)
-        for (const auto& seed : impl.candidates())
-            if (seed.measuredEdges == 4)
-                if (auto s = followedSpread(impl.measured(), seed);
-                    s && isSpread(*s, impl.measured()) && (!spread || s->area * s->confidence > spread->area * spread->confidence))
-                    spread = s;
+    if (best)
+        spread.reset();  // a spread with straight sides is sought only when nothing else is found
     // A page mostly covered by a dark photograph, found from the
     // photograph's box: the page a few levels lighter than the surface, or
     // as many darker (a light stone or a lit desk).

@@ -288,6 +288,37 @@ TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
     }
 }
 
+TEST(DocumentSegmentation, FindsABulgingSpreadByItsOuterCorners)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Open books whose pages' top and bottom sides bow: each was missed, or
+    // outlined with corners where straight lines across the bows meet (2.2
+    // to 2.4 % off), while only a spread with straight sides was followed,
+    // and only when no traced shape was taken for the page.
+    struct Case {
+        const char* name;
+        const char* how;
+    };
+    const Case cases[] = {
+        {"bulging spread 1 on Wood/wood2", "the pages curling in towards the fold, one more than the other"},
+        {"bulging spread 4 on Plant/leaves, barrel", "on leaves, through a wide lens"},
+        {"bulging spread 7 on Stone/stone33, JPEG 50", "on stone, JPEG 50; was fitted 2.25 % off"},
+        {"book spread 1 on Wood/corkboard", "both pages bulging out on cork"},
+        {"book spread 4 on Stone/slate, barrel", "both pages bulging out on slate, through a wide lens"},
+        // Held out:
+        {"bulging spread 1 on Wood/wood1, blurred", "blurred; was fitted 2.37 % off"},
+        {"bulging spread 2 on Stone/amethyst, JPEG 50", "on a veined stone, JPEG 50"},
+        {"book spread 2 on Wood/wood5 (shape), barrel", "on a grained board, through a wide lens"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.how);
+        test::vision::OutlineError error;
+        EXPECT_EQ(sceneVerdict(c.name, error), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
 TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
 {
     // Frames are read small and often: a page may be missed in one, but an
