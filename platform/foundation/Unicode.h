@@ -43,6 +43,9 @@ bool isWhitespaceOrNewline(char32_t c);  // Z, U+0009 to U+000D and U+0085
 bool isNumeric(char32_t c);              // any numeric type: digits of every script, circled numbers, CJK numerals
 bool isDecimalDigit(char32_t c);         // general category Nd: the decimal digits of every script
 bool isLetterOrMark(char32_t c);         // general category L or M
+bool isLetter(char32_t c);               // general category L (Lu, Ll, Lt, Lm, Lo)
+bool isLetterOrNumber(char32_t c);       // general category L or N (Nd, Nl, No)
+bool isMarkCategory(char32_t c);         // general category M (Mn, Mc, Me)
 bool isAlphabetic(char32_t c);           // the Alphabetic property
 bool isWhiteSpace(char32_t c);           // the White_Space property
 bool isNonspacingMark(char32_t c);       // general category Mn

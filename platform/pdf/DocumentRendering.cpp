@@ -1,6 +1,7 @@
 // The renderer's side of documents and pages: pictures of pages and the
-// text on them, through Poppler and cairo. Kept apart from the objects'
-// side so that programs that only rearrange pages never load the renderer.
+// text on them, through Poppler's core (its Splash rasteriser and its text
+// layer). Kept apart from the objects' side so that programs that only
+// rearrange pages never load the renderer.
 
 #include "platform/pdf/Document.h"
 
@@ -11,8 +12,16 @@
 #include "platform/pdf/RenderWatch.h"
 #include "platform/pdf/TextLines.h"
 
-#include <cairo.h>
-#include <poppler.h>
+#include <Annot.h>
+#include <Gfx.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <SplashOutputDev.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <goo/GooString.h>
+#include <splash/SplashBitmap.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -21,10 +30,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillo::pdfdoc {
 
@@ -41,28 +54,7 @@ constexpr std::uint64_t kMaxRenderPixels = 200'000'000;
 constexpr std::uint64_t kMaxDecodedPageBytes = 256ull << 20;
 constexpr std::uint64_t kMaxImagePixels = 150'000'000;
 constexpr int kMaxFormDepth = 16;
-constexpr int kMaxRenderSide = 32'767;  // cairo's limit
-
-// The page drawn by the renderer through `matrix` (its upright, top-left
-// space to pixels) into a bitmap of the given size, over opaque white paper.
-std::optional<imaging::Image> renderOverWhite(PopplerPage* page, int pixelWidth, int pixelHeight, const cairo_matrix_t& matrix)
-{
-    imaging::Image image(pixelWidth, pixelHeight);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_matrix(cr, &matrix);
-    poppler_page_render(page, cr);
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    if (!ok)
-        return std::nullopt;
-    return image;
-}
+constexpr int kMaxRenderSide = 32'767;
 
 // Counts decoded bytes against a shared budget and stops the decoding once
 // it is spent.
@@ -145,54 +137,288 @@ bool withinRenderBounds(const PageRef& page, const RenderWatch& watch)
     }
 }
 
-struct PopplerDeleter {
-    void operator()(PopplerPage* page) const { g_object_unref(page); }
+// Where a renderer document's bytes come from: a file read at offsets, or
+// bytes in memory.
+class RendererBytes {
+public:
+    virtual ~RendererBytes() = default;
+    Goffset size() const { return m_size; }
+    // The bytes from `at` on, at most `room` of them: pointed to where they
+    // are in memory, else read into `into`. Their count, 0 at the end or
+    // where the read failed.
+    virtual std::size_t read(Goffset at, unsigned char* into, std::size_t room, const unsigned char*& bytes) = 0;
+    // Whether `read` needs room of its own to read into.
+    virtual bool readsIntoRoom() const = 0;
+
+protected:
+    Goffset m_size = 0;
 };
-using PopplerPagePtr = std::unique_ptr<PopplerPage, PopplerDeleter>;
 
-// The renderer's documents, and the stop that their reads take. Poppler
-// draws a page's crop box; to draw media boxes, a page whose crop box is
-// another is drawn from a copy in which every crop box is the media box, as
-// is every page of a document changed in memory or whose page tree had to be
-// repaired (so that the renderer finds the pages where we do). The others
-// are drawn from the file as it is.
-struct PopplerState final : RendererState {
-    PopplerDocument* poppler = nullptr;    // the file as read
-    PopplerDocument* mediaBoxes = nullptr;  // the copy
-    // What the renderer reads the document through: cancelled, every read
-    // fails, which ends a render (see RenderWatch).
-    GCancellable* renderStop = nullptr;
-
-    ~PopplerState() override
+class FileBytes final : public RendererBytes {
+public:
+    explicit FileBytes(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        if (poppler)
-            g_object_unref(poppler);
-        if (mediaBoxes)
-            g_object_unref(mediaBoxes);
-        if (renderStop)
-            g_object_unref(renderStop);
+        struct stat info {};
+        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0)
+            m_size = info.st_size;
     }
-
-    GCancellable* stopHandle()
+    ~FileBytes() override
     {
-        if (!renderStop)
-            renderStop = g_cancellable_new();
-        return renderStop;
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
 
-    // The document to draw `page` from; null when it cannot be read.
-    PopplerDocument* document(DocumentState& state, const PageRef& page);
+    bool isOpen() const { return m_fd >= 0; }
+
+    std::size_t read(Goffset at, unsigned char* into, std::size_t room, const unsigned char*& bytes) override
+    {
+        std::size_t got = 0;
+        while (got < room) {
+            const ssize_t n = ::pread(m_fd, into + got, room - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes = into;
+        return got;
+    }
+    bool readsIntoRoom() const override { return true; }
 
 private:
-    PopplerDocument* asRead(DocumentState& state);
-    PopplerDocument* withMediaBoxes(DocumentState& state);
+    int m_fd;
 };
 
-PopplerState& rendererOf(DocumentState& state)
+class MemoryBytes final : public RendererBytes {
+public:
+    MemoryBytes(std::shared_ptr<const void> owner, const unsigned char* data, std::size_t size)
+        : m_owner(std::move(owner)), m_data(data)
+    {
+        m_size = static_cast<Goffset>(size);
+    }
+
+    std::size_t read(Goffset at, unsigned char*, std::size_t room, const unsigned char*& bytes) override
+    {
+        bytes = m_data + at;
+        return static_cast<std::size_t>(std::min<Goffset>(static_cast<Goffset>(room), m_size - at));
+    }
+    bool readsIntoRoom() const override { return false; }
+
+private:
+    std::shared_ptr<const void> m_owner;
+    const unsigned char* m_data;
+};
+
+// The stream the renderer reads a document through, and each of its objects'
+// streams: a window on the document's bytes that comes to its end once the
+// document's stop is set, so that a stopped render finds nothing more to
+// read and ends soon after.
+class StoppableStream final : public BaseStream {
+public:
+    StoppableStream(std::shared_ptr<RendererBytes> bytes, std::shared_ptr<RenderStop> stop, Goffset start, Goffset lengthA,
+                    Object&& dictA)
+        : BaseStream(std::move(dictA), lengthA), m_bytes(std::move(bytes)), m_stop(std::move(stop)), m_start(start)
+    {
+        seek(m_start);
+    }
+
+    BaseStream* copy() override { return new StoppableStream(m_bytes, m_stop, m_start, length, dict.copy()); }
+
+    Stream* makeSubStream(Goffset start, bool limited, Goffset lengthA, Object&& dictA) override
+    {
+        const Goffset whole = m_bytes->size();
+        start = std::clamp<Goffset>(start, 0, whole);
+        const Goffset end = limited && lengthA >= 0 && lengthA <= whole - start ? start + lengthA : whole;
+        return new StoppableStream(m_bytes, m_stop, start, end - start, std::move(dictA));
+    }
+
+    StreamKind getKind() const override { return strWeird; }
+    void reset() override { seek(m_start); }
+    void close() override { }
+    int getChar() override { return m_next < m_end || fill() ? *m_next++ : EOF; }
+    int lookChar() override { return m_next < m_end || fill() ? *m_next : EOF; }
+    Goffset getPos() override { return m_windowStart + static_cast<Goffset>(m_next - m_window); }
+
+    void setPos(Goffset pos, int dir = 0) override
+    {
+        const Goffset at = dir >= 0 ? pos : m_start + length - pos;
+        seek(std::clamp<Goffset>(at, m_start, m_start + length));
+    }
+
+    Goffset getStart() override { return m_start; }
+
+    void moveStart(Goffset delta) override
+    {
+        m_start += delta;
+        length -= delta;
+        seek(m_start);
+    }
+
+    int getUnfilteredChar() override { return getChar(); }
+    void unfilteredReset() override { reset(); }
+
+private:
+    static constexpr std::size_t kWindow = 16 * 1024;
+
+    void seek(Goffset at)
+    {
+        m_windowStart = at;
+        m_window = m_next = m_end = nullptr;
+    }
+
+    bool fill()
+    {
+        const Goffset at = getPos();
+        const Goffset end = std::min(m_start + length, m_bytes->size());
+        if (at >= end || m_stop->isSet())
+            return false;
+        const auto room = static_cast<std::size_t>(std::min<Goffset>(static_cast<Goffset>(kWindow), end - at));
+        if (m_bytes->readsIntoRoom() && !m_room)
+            m_room = std::make_unique<unsigned char[]>(kWindow);
+        const unsigned char* bytes = nullptr;
+        const std::size_t got = m_bytes->read(at, m_room.get(), room, bytes);
+        if (got == 0)
+            return false;
+        m_windowStart = at;
+        m_window = m_next = bytes;
+        m_end = bytes + got;
+        return true;
+    }
+
+    bool hasGetChars() override { return true; }
+
+    int getChars(int count, unsigned char* into) override
+    {
+        int n = 0;
+        while (n < count && (m_next < m_end || fill())) {
+            const int part = static_cast<int>(std::min<std::ptrdiff_t>(m_end - m_next, count - n));
+            std::memcpy(into + n, m_next, static_cast<std::size_t>(part));
+            m_next += part;
+            n += part;
+        }
+        return n;
+    }
+
+    std::shared_ptr<RendererBytes> m_bytes;
+    std::shared_ptr<RenderStop> m_stop;
+    Goffset m_start;
+    Goffset m_windowStart = 0;
+    const unsigned char* m_window = nullptr;
+    const unsigned char* m_next = nullptr;
+    const unsigned char* m_end = nullptr;
+    std::unique_ptr<unsigned char[]> m_room;  // for bytes read from a file
+};
+
+bool stopIsSet(void* stop) { return static_cast<const RenderStop*>(stop)->isSet(); }
+
+// A renderer document and what draws its pages: the rasteriser keeps the
+// fonts it made for one page for the next.
+struct RendererDocument {
+    std::unique_ptr<PDFDoc> pdf;
+    std::unique_ptr<SplashOutputDev> painter;  // made for the first picture; goes before the document
+
+    SplashOutputDev& rasteriser()
+    {
+        if (!painter) {
+            SplashColor white = {255, 255, 255, 255};
+            painter = std::make_unique<SplashOutputDev>(splashModeRGB8, 4, false, white, true);
+            painter->setFontAntialias(true);
+            painter->setVectorAntialias(true);
+            painter->setFreeTypeHinting(false, false);
+            painter->startDoc(pdf.get());
+        }
+        return *painter;
+    }
+};
+
+// A page of a renderer document, with the stop its work watches.
+struct RendererPage {
+    RendererDocument& document;
+    ::Page& page;
+    int number;  // from 1
+    RenderStop& stop;
+};
+
+// The page's text layer, its reading stopped with the page's document.
+textlines::TextPagePtr textPageOf(RendererPage& p) { return textlines::readTextPage(p.page, stopIsSet, &p.stop); }
+
+// The page drawn over opaque white paper into a bitmap of the given size:
+// `box` (in page space) fills the bitmap, turned by `rotation` (0, 90, 180
+// or 270 degrees clockwise), clipped to the page's crop box; annotations
+// are drawn as a screen shows them.
+std::optional<imaging::Image> renderOverWhite(RendererPage& p, const PDFRectangle& box, int rotation, int pixelWidth,
+                                              int pixelHeight)
+{
+    const bool sideways = rotation == 90 || rotation == 270;
+    const double shownWidth = sideways ? box.y2 - box.y1 : box.x2 - box.x1;
+    const double shownHeight = sideways ? box.x2 - box.x1 : box.y2 - box.y1;
+    if (!(shownWidth > 0) || !(shownHeight > 0))
+        return std::nullopt;
+    SplashOutputDev& painter = p.document.rasteriser();
+    {
+        // Drawn as a page is displayed; the bitmap is laid over the paper
+        // as the drawing ends.
+        Gfx gfx(p.document.pdf.get(), &painter, p.number, p.page.getResourceDict(), 72.0 * pixelWidth / shownWidth,
+                72.0 * pixelHeight / shownHeight, &box, p.page.getCropBox(), rotation, stopIsSet, &p.stop);
+        Object contents = p.page.getContents();
+        if (!contents.isNull()) {
+            gfx.saveState();
+            gfx.display(&contents);
+            gfx.restoreState();
+        } else {
+            painter.dump();
+        }
+        if (Annots* annotations = p.page.getAnnots(); annotations && !annotations->getAnnots().empty()) {
+            for (Annot* annotation : annotations->getAnnots())
+                annotation->draw(&gfx, false);
+            painter.dump();
+        }
+    }
+    const std::unique_ptr<SplashBitmap> bitmap(painter.takeBitmap());
+    if (!bitmap || bitmap->getMode() != splashModeRGB8)
+        return std::nullopt;
+    imaging::Image image(pixelWidth, pixelHeight);
+    const int width = std::min(pixelWidth, bitmap->getWidth()), height = std::min(pixelHeight, bitmap->getHeight());
+    std::fill(image.pixels.begin(), image.pixels.end(), 0xFFFFFFFFu);
+    const unsigned char* rows = bitmap->getDataPtr();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = rows + static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize();
+        std::uint32_t* to = &image.at(0, y);
+        for (int x = 0; x < width; ++x, from += 3)
+            to[x] = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+    }
+    return image;
+}
+
+// The renderer's documents, and the stop that their reads take. The
+// renderer draws a page's crop box; to draw media boxes, a page whose crop box
+// is another is drawn from a copy in which every crop box is the media box,
+// as is every page of a document changed in memory or whose page tree had
+// to be repaired (so that the renderer finds the pages where we do). The
+// others are drawn from the file as it is.
+struct RendererDocuments final : RendererState {
+    // Set, every read of both documents comes to its end, which ends a
+    // render (see RenderWatch).
+    std::shared_ptr<RenderStop> renderStop = std::make_shared<RenderStop>();
+    std::optional<RendererDocument> asReadDocument;      // the file as read
+    std::optional<RendererDocument> mediaBoxesDocument;  // the copy
+
+    // The document to draw `page` from; null when it cannot be read.
+    RendererDocument* document(DocumentState& state, const PageRef& page);
+
+private:
+    RendererDocument* asRead(DocumentState& state);
+    RendererDocument* withMediaBoxes(DocumentState& state);
+};
+
+RendererDocuments& rendererOf(DocumentState& state)
 {
     if (!state.rendering)
-        state.rendering = std::make_unique<PopplerState>();
-    return static_cast<PopplerState&>(*state.rendering);
+        state.rendering = std::make_unique<RendererDocuments>();
+    return static_cast<RendererDocuments&>(*state.rendering);
 }
 
 // What `work` makes of the renderer's page, watched by a RenderWatch
@@ -203,9 +429,9 @@ PopplerState& rendererOf(DocumentState& state)
 // parsed state may miss what it could not read); a page that ran out of
 // time is not tried again.
 template <class Work>
-auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::invoke_result_t<Work, PopplerPage*>>
+auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::invoke_result_t<Work, RendererPage&>>
 {
-    using Result = std::optional<std::invoke_result_t<Work, PopplerPage*>>;
+    using Result = std::optional<std::invoke_result_t<Work, RendererPage&>>;
     const auto& document = ref.document;
     const auto& object = ref.object;
     QPDFObjGen id;
@@ -216,7 +442,9 @@ auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::inv
     }
     if (document->timedOutPages.count(id))
         return std::nullopt;
-    RenderWatch watch(rendererOf(*document).stopHandle());
+    RendererDocuments& renderer = rendererOf(*document);
+    const std::shared_ptr<RenderStop> stop = renderer.renderStop;
+    RenderWatch watch(stop);
     Result result = [&]() -> Result {
         auto known = document->withinBounds.find(id);
         if (known == document->withinBounds.end()) {
@@ -227,14 +455,15 @@ auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::inv
         }
         if (!known->second)
             return std::nullopt;
-        PopplerDocument* doc = rendererOf(*document).document(*document, ref);
+        RendererDocument* doc = renderer.document(*document, ref);
         const int i = ref.index();
-        if (watch.stopped() || !doc || i < 0 || i >= poppler_document_get_n_pages(doc))
+        if (watch.stopped() || !doc || i < 0 || i >= doc->pdf->getNumPages())
             return std::nullopt;
-        PopplerPagePtr page(poppler_document_get_page(doc, i));
+        ::Page* page = doc->pdf->getPage(i + 1);
         if (!page)
             return std::nullopt;
-        return work(page.get());
+        RendererPage rendererPage{*doc, *page, i + 1, *stop};
+        return work(rendererPage);
     }();
     watch.end();
     if (watch.stopped()) {
@@ -254,11 +483,11 @@ Rect pageRectFromRendererRect(const PageRef& ref, double x1, double y1, double x
 }
 
 
-PopplerRectangle rendererRectFromPageRect(const Rect& media, int rotation, const Rect& rect)
+textlines::GlyphBox rendererRectFromPageRect(const Rect& media, int rotation, const Rect& rect)
 {
     const Size shown = displaySize(media, rotation);
     const Rect display = displayRectFromPageRect(rect.standardized().offsetBy(-media.x, -media.y), rotation, media);
-    PopplerRectangle out;
+    textlines::GlyphBox out;
     out.x1 = display.minX();
     out.x2 = display.maxX();
     out.y1 = shown.height - display.maxY();
@@ -266,58 +495,91 @@ PopplerRectangle rendererRectFromPageRect(const Rect& media, int rotation, const
     return out;
 }
 
-PopplerRectangle rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
+textlines::GlyphBox rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
 {
     return rendererRectFromPageRect(ref.mediaBox(), normalizedRotation(ref.storedRotation()), rect);
 }
 
-// Poppler sets up colour-management state that every document shares the
-// first time a page is read or drawn, without a lock: the first pages read
-// on several threads at once, each from a document of its own, could free
-// that state under each other (a double free). A page of a blank document
-// is read and drawn here, once a process, before any document is opened for
-// the renderer. The blank document is kept: poppler builds its global
-// settings (scanning its encoding and CMap folders) when the first document
-// is made and drops them with the last one, so without it every document
-// opened after the others were closed would build them again.
+// The renderer's messages about damaged files go nowhere: a page that cannot
+// be read comes back without a picture or text.
+void ignoreMessage(ErrorCategory, Goffset, const char*) { }
+
+// A renderer document read through `bytes`, unlocked with `password` if it
+// takes one; null when it cannot be read.
+std::unique_ptr<PDFDoc> openRendererDocument(std::shared_ptr<RendererBytes> bytes, const std::shared_ptr<RenderStop>& stop,
+                                             const std::string& password)
+{
+    const auto open = [&](const std::optional<GooString>& unlocking) {
+        auto* stream = new StoppableStream(bytes, stop, 0, bytes->size(), Object(objNull));
+        return std::make_unique<PDFDoc>(stream, unlocking, unlocking);  // owns the stream
+    };
+    if (password.empty()) {
+        auto doc = open(std::nullopt);
+        return doc->isOk() ? std::move(doc) : nullptr;
+    }
+    // Passwords of the older encryptions are Latin-1; those of AES-256 are
+    // UTF-8. A password of Latin-1 characters alone is tried as Latin-1
+    // first.
+    std::optional<std::string> latin1 = std::string();
+    for (const char32_t c : foundation::unicode::decodeUtf8(password)) {
+        if (c > 0xFF) {
+            latin1.reset();
+            break;
+        }
+        latin1->push_back(static_cast<char>(c));
+    }
+    if (latin1 && *latin1 != password) {
+        auto doc = open(GooString(*latin1));
+        if (doc->isOk() || doc->getErrorCode() != errEncrypted)
+            return doc->isOk() ? std::move(doc) : nullptr;
+    }
+    auto doc = open(GooString(password));
+    return doc->isOk() ? std::move(doc) : nullptr;
+}
+
+// Poppler's global settings are made once a process (they read its encoding
+// and CMap folders) and kept for it. Poppler also sets up colour-management
+// state that every document shares the first time a page is read or drawn,
+// without a lock: the first pages read on several threads at once, each from
+// a document of its own, could free that state under each other (a double
+// free). A page of a blank document is read and drawn here, once a process,
+// before any document is opened for the renderer.
 void preparePoppler()
 {
     static std::once_flag prepared;
     std::call_once(prepared, [] {
-        std::string pdf = "%PDF-1.4\n";
+        static const GlobalParamsIniter* const settings = new GlobalParamsIniter(ignoreMessage);  // for the process
+        (void)settings;
+        setErrorCallback(ignoreMessage);
+        auto pdf = std::make_shared<std::string>("%PDF-1.4\n");
         std::vector<std::size_t> offsets;
         for (const char* object : {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] >>"}) {
-            offsets.push_back(pdf.size());
-            pdf += std::to_string(offsets.size()) + " 0 obj " + object + " endobj\n";
+            offsets.push_back(pdf->size());
+            *pdf += std::to_string(offsets.size()) + " 0 obj " + object + " endobj\n";
         }
-        const std::size_t xref = pdf.size();
-        pdf += "xref\n0 4\n0000000000 65535 f \n";
+        const std::size_t xref = pdf->size();
+        *pdf += "xref\n0 4\n0000000000 65535 f \n";
         for (const std::size_t offset : offsets) {
             char entry[24];
             std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-            pdf += entry;
+            *pdf += entry;
         }
-        pdf += "trailer << /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
-        if (PopplerDocument* blank = poppler_document_new_from_bytes(bytes, nullptr, nullptr)) {
-            if (PopplerPage* page = poppler_document_get_page(blank, 0)) {
-                g_free(poppler_page_get_text(page));
-                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-                cairo_t* cairo = cairo_create(surface);
-                poppler_page_render(page, cairo);
-                cairo_destroy(cairo);
-                cairo_surface_destroy(surface);
-                g_object_unref(page);
-            }
-            static PopplerDocument* const kept = blank;  // for the process
-            (void)kept;
+        *pdf += "trailer << /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        auto bytes = std::make_shared<MemoryBytes>(pdf, reinterpret_cast<const unsigned char*>(pdf->data()), pdf->size());
+        auto stop = std::make_shared<RenderStop>();
+        RendererDocument blank{openRendererDocument(bytes, stop, {}), nullptr};
+        if (!blank.pdf)
+            return;
+        if (::Page* page = blank.pdf->getPage(1)) {
+            RendererPage blankPage{blank, *page, 1, *stop};
+            textPageOf(blankPage);
+            renderOverWhite(blankPage, *page->getCropBox(), 0, 8, 8);
         }
-        g_bytes_unref(bytes);
     });
 }
 
-PopplerDocument* PopplerState::document(DocumentState& state, const PageRef& page)
+RendererDocument* RendererDocuments::document(DocumentState& state, const PageRef& page)
 {
     if (!state.qpdf)
         return nullptr;
@@ -334,32 +596,25 @@ PopplerDocument* PopplerState::document(DocumentState& state, const PageRef& pag
     return withMediaBoxes(state);
 }
 
-PopplerDocument* PopplerState::asRead(DocumentState& state)
+RendererDocument* RendererDocuments::asRead(DocumentState& state)
 {
-    if (poppler)
-        return poppler;
+    if (asReadDocument)
+        return &*asReadDocument;
     preparePoppler();
-    GError* error = nullptr;
-    // Read through streams that take the render's stop: a stopped read
-    // fails, and the renderer ends its work soon after.
-    GCancellable* stop = stopHandle();
-    const char* unlocking = state.password.empty() ? nullptr : state.password.c_str();
-    GFile* source = g_file_new_for_path(std::filesystem::absolute(state.file).c_str());
-    GFileInputStream* input = g_file_read(source, stop, &error);
-    g_object_unref(source);
-    if (input) {
-        poppler = poppler_document_new_from_stream(G_INPUT_STREAM(input), -1, unlocking, stop, &error);
-        g_object_unref(input);
-    }
-    if (error)
-        g_error_free(error);
-    return poppler;
+    // Read through streams that take the render's stop: once it is set,
+    // every read comes to its end, and the renderer ends its work soon after.
+    auto file = std::make_shared<FileBytes>(std::filesystem::absolute(state.file));
+    if (!file->isOpen())
+        return nullptr;
+    if (auto pdf = openRendererDocument(std::move(file), renderStop, state.password))
+        asReadDocument.emplace(RendererDocument{std::move(pdf), nullptr});
+    return asReadDocument ? &*asReadDocument : nullptr;
 }
 
-PopplerDocument* PopplerState::withMediaBoxes(DocumentState& state)
+RendererDocument* RendererDocuments::withMediaBoxes(DocumentState& state)
 {
-    if (mediaBoxes)
-        return mediaBoxes;
+    if (mediaBoxesDocument)
+        return &*mediaBoxesDocument;
     preparePoppler();
     try {
         // Every page carries its own boxes after the walk: its crop box is
@@ -377,35 +632,26 @@ PopplerDocument* PopplerState::withMediaBoxes(DocumentState& state)
             for (auto& [page, crop] : saved)
                 crop.isNull() ? page.removeKey("/CropBox") : page.replaceKey("/CropBox", crop);
         };
-        std::shared_ptr<Buffer> bytes;
+        std::shared_ptr<Buffer> written;
         try {
             QPDFWriter writer(*state.qpdf);
             writer.setOutputMemory();
             writer.setPreserveEncryption(false);
             writer.write();
-            bytes = writer.getBufferSharedPointer();
+            written = writer.getBufferSharedPointer();
         } catch (...) {
             restore();
             throw;
         }
         restore();
-        auto* holder = new std::shared_ptr<Buffer>(bytes);
-        GBytes* data = g_bytes_new_with_free_func(bytes->getBuffer(), bytes->getSize(),
-                                                  [](gpointer p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, holder);
-        GInputStream* input = newStoppableMemoryStream(data);
-        g_bytes_unref(data);
-        GError* error = nullptr;
-        mediaBoxes = poppler_document_new_from_stream(input, -1, nullptr, stopHandle(), &error);
-        g_object_unref(input);
-        if (error)
-            g_error_free(error);
+        auto bytes = std::make_shared<MemoryBytes>(written, written->getBuffer(), written->getSize());
+        if (auto pdf = openRendererDocument(std::move(bytes), renderStop, {}))
+            mediaBoxesDocument.emplace(RendererDocument{std::move(pdf), nullptr});
     } catch (const std::exception&) {
-        // The stop handle stays: a render may be watching it.
-        if (mediaBoxes)
-            g_object_unref(mediaBoxes);
-        mediaBoxes = nullptr;
+        // The stop stays: a render may be watching it.
+        mediaBoxesDocument.reset();
     }
-    return mediaBoxes;
+    return mediaBoxesDocument ? &*mediaBoxesDocument : nullptr;
 }
 
 }  // namespace
@@ -424,7 +670,7 @@ std::vector<TextSelection> Page::lines() const
 {
     std::vector<TextSelection> out;
     const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
-    const auto lines = withRendererPage(*m_ref, [&](PopplerPage* page) { return pageLines(page, shown); });
+    const auto lines = withRendererPage(*m_ref, [&](RendererPage& page) { return pageLines(*textPageOf(page), shown); });
     if (!lines)
         return out;
     for (const auto& line : *lines) {
@@ -449,7 +695,7 @@ std::vector<InvisibleText> Page::words(const std::function<bool(const Rect&)>& k
 {
     std::vector<InvisibleText> out;
     const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
-    const auto lines = withRendererPage(*m_ref, [&](PopplerPage* page) { return pageLines(page, shown); });
+    const auto lines = withRendererPage(*m_ref, [&](RendererPage& page) { return pageLines(*textPageOf(page), shown); });
     if (!lines)
         return out;
     for (const auto& line : *lines) {
@@ -472,7 +718,7 @@ std::vector<InvisibleText> Page::words(const std::function<bool(const Rect&)>& k
                 flush();
                 continue;
             }
-            const PopplerRectangle& r = g.box;
+            const textlines::GlyphBox& r = g.box;
             const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
             const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
             if (keeps && !keeps(Rect{gx1, gy1, gx2 - gx1, gy2 - gy1})) {
@@ -488,7 +734,7 @@ std::vector<InvisibleText> Page::words(const std::function<bool(const Rect&)>& k
             else
                 x1 = std::min(x1, gx1), y1 = std::min(y1, gy1), x2 = std::max(x2, gx2), y2 = std::max(y2, gy2);
             word.string += g.utf8;
-            rightToLeft = rightToLeft || textlines::GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str()));
+            rightToLeft = rightToLeft || textlines::GlyphLine::isRightToLeftLetter(textlines::firstCharacter(g.utf8));
         }
         flush();
     }
@@ -512,7 +758,7 @@ Page::TextLayout Page::textLayout() const
     layout.m_rotation = normalizedRotation(m_ref->storedRotation());
     const Size shown = displaySize(layout.m_media, layout.m_rotation);
     ++g_textLayouts;
-    if (auto lines = withRendererPage(*m_ref, [&](PopplerPage* page) { return pageLines(page, shown); }))
+    if (auto lines = withRendererPage(*m_ref, [&](RendererPage& page) { return pageLines(*textPageOf(page), shown); }))
         layout.m_lines = std::make_shared<const TextLayout::Lines>(TextLayout::Lines{std::move(*lines)});
     return layout;
 }
@@ -524,12 +770,12 @@ std::string Page::TextLayout::text(const Rect& pageRect) const
     // order, which on turned pages runs into the next line.)
     if (!m_lines)
         return {};
-    const PopplerRectangle area = rendererRectFromPageRect(m_media, m_rotation, pageRect);
+    const textlines::GlyphBox area = rendererRectFromPageRect(m_media, m_rotation, pageRect);
     std::string out;
     for (const auto& line : m_lines->lines) {
         std::string kept;
         for (const auto& g : line.glyphs) {
-            const PopplerRectangle& r = g.box;
+            const textlines::GlyphBox& r = g.box;
             const double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
             if (cx >= area.x1 && cx <= area.x2 && cy >= area.y1 && cy <= area.y2 && !(kept.empty() && g.utf8 == " "))
                 kept += g.utf8;
@@ -569,13 +815,14 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
     if (!(shown.width > 0) || !(shown.height > 0))
         return std::nullopt;
     // The region in the renderer's space (upright, top-left origin).
-    const PopplerRectangle area = rendererRectFromPageRect(*m_ref, region);
+    const textlines::GlyphBox area = rendererRectFromPageRect(*m_ref, region);
     const double areaW = area.x2 - area.x1, areaH = area.y2 - area.y1;
     if (!(areaW > 0) || !(areaH > 0))
         return std::nullopt;
-    const double sx = pixelWidth / areaW, sy = pixelHeight / areaH;
-    return withRendererPage(*m_ref, [&](PopplerPage* page) {
-            return renderOverWhite(page, pixelWidth, pixelHeight, {sx, 0, 0, sy, -area.x1 * sx, -area.y1 * sy});
+    // The region shown upright, as the page is.
+    const PDFRectangle drawn(region.minX(), region.minY(), region.maxX(), region.maxY());
+    return withRendererPage(*m_ref, [&](RendererPage& page) {
+            return renderOverWhite(page, drawn, rotation, pixelWidth, pixelHeight);
         })
         .value_or(std::nullopt);
 }
@@ -598,19 +845,10 @@ std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixel
     const Size shown = displaySize(media, rotation);
     if (!(shown.width > 0) || !(shown.height > 0))
         return std::nullopt;
-    // The renderer draws the upright page with its origin top-left. Page
-    // space to that space, inverted, then page space to the bitmap.
-    const AffineTransform toUpright = pageToDisplayTransform(rotation, media).then({1, 0, 0, -1, 0, shown.height});
-    const std::optional<AffineTransform> inverse = toUpright.inverted();
-    if (!inverse)
-        return std::nullopt;
-    const AffineTransform& fromUpright = *inverse;
-    const double sx = pixelWidth / region.width, sy = pixelHeight / region.height;
-    const AffineTransform toBitmap{sx, 0, 0, -sy, -region.x * sx, (region.y + region.height) * sy};
-    const AffineTransform m = fromUpright.then(toBitmap);
-
-    return withRendererPage(*m_ref, [&](PopplerPage* page) {
-            return renderOverWhite(page, pixelWidth, pixelHeight, {m.a, m.b, m.c, m.d, m.tx, m.ty});
+    // The region as it stands in page space, the page's turn left out.
+    const PDFRectangle drawn(region.minX(), region.minY(), region.maxX(), region.maxY());
+    return withRendererPage(*m_ref, [&](RendererPage& page) {
+            return renderOverWhite(page, drawn, 0, pixelWidth, pixelHeight);
         })
         .value_or(std::nullopt);
 }
@@ -620,7 +858,7 @@ Page::CharacterLayer Page::characters() const
     const Rect media = m_ref->mediaBox();
     const int rotation = normalizedRotation(m_ref->storedRotation());
     auto layer = withRendererPage(*m_ref, 
-        [&](PopplerPage* page) { return textlines::characterLayer(page, media, rotation); });
+        [&](RendererPage& page) { return textlines::characterLayer(*textPageOf(page), media, rotation); });
     if (!layer)
         return {};
     return std::move(*layer);

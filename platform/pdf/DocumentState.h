@@ -2,7 +2,7 @@
 
 // For the document layer's own code: the state behind a Document and its
 // pages, shared by the object side (Document.cpp, qpdf only) and the
-// renderer's side (DocumentRendering.cpp, Poppler and cairo), so that a
+// renderer's side (DocumentRendering.cpp, Poppler's core), so that a
 // program that never renders links without the renderer.
 
 #include "platform/pdf/Document.h"

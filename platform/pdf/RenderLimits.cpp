@@ -16,23 +16,22 @@ namespace quillo::pdfdoc {
 using Clock = std::chrono::steady_clock;
 
 struct RenderWatch::Entry {
-    explicit Entry(GCancellable* stop) : cancellable(G_CANCELLABLE(g_object_ref(stop))) { }
-    ~Entry() { g_object_unref(cancellable); }
+    explicit Entry(std::shared_ptr<RenderStop> s) : stop(std::move(s)) { }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
     // What the token's callback does. The callback can run after the token
     // lets go of it (cancel() calls its callbacks outside its lock), so once
-    // the render has ended it leaves the stop alone: the cancellable is the
+    // the render has ended it leaves the stop alone: the stop is the
     // renderer document's, and the document's next render reads through it.
     void stopForToken()
     {
         std::lock_guard lock(endMutex);
         if (!ended)
-            g_cancellable_cancel(cancellable);
+            stop->set();
     }
 
-    GCancellable* cancellable;
+    std::shared_ptr<RenderStop> stop;
     Clock::time_point deadline;
     std::atomic<bool> timedOut{false};
     std::optional<concurrency::CancellationToken> token;
@@ -72,7 +71,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         for (const auto& entry : m_entries)
-            g_cancellable_cancel(entry->cancellable);
+            entry->stop->set();
     }
 
     ~Watcher()
@@ -100,9 +99,9 @@ private:
             for (const auto& entry : m_entries) {
                 if (entry->deadline > now) {
                     next = std::min(next, entry->deadline);
-                } else if (!g_cancellable_is_cancelled(entry->cancellable)) {
+                } else if (!entry->stop->isSet()) {
                     entry->timedOut = true;
-                    g_cancellable_cancel(entry->cancellable);
+                    entry->stop->set();
                 }
             }
             if (next == Clock::time_point::max())
@@ -118,46 +117,6 @@ private:
     bool m_quit = false;
     std::thread m_thread;  // last: it starts once the rest is there
 };
-
-// GMemoryInputStream that fails its reads once they are cancelled.
-struct StoppableMemoryStream {
-    GMemoryInputStream parent;
-};
-struct StoppableMemoryStreamClass {
-    GMemoryInputStreamClass parent;
-};
-
-GInputStreamClass* gMemoryStreamClass = nullptr;
-
-gssize stoppableRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error)
-{
-    if (g_cancellable_set_error_if_cancelled(cancellable, error))
-        return -1;
-    return gMemoryStreamClass->read_fn(stream, buffer, count, cancellable, error);
-}
-
-gssize stoppableSkip(GInputStream* stream, gsize count, GCancellable* cancellable, GError** error)
-{
-    if (g_cancellable_set_error_if_cancelled(cancellable, error))
-        return -1;
-    return gMemoryStreamClass->skip(stream, count, cancellable, error);
-}
-
-void initStoppableClass(gpointer type, gpointer)
-{
-    gMemoryStreamClass = static_cast<GInputStreamClass*>(g_type_class_peek_parent(type));
-    auto* streams = static_cast<GInputStreamClass*>(type);
-    streams->read_fn = stoppableRead;
-    streams->skip = stoppableSkip;
-}
-
-GType stoppableMemoryStreamType()
-{
-    static const GType type = g_type_register_static_simple(
-        G_TYPE_MEMORY_INPUT_STREAM, "QuilloStoppableMemoryStream", sizeof(StoppableMemoryStreamClass),
-        initStoppableClass, sizeof(StoppableMemoryStream), nullptr, GTypeFlags(0));
-    return type;
-}
 
 }  // namespace
 
@@ -181,7 +140,7 @@ RenderCancellation::RenderCancellation(const concurrency::CancellationToken& tok
 
 RenderCancellation::~RenderCancellation() { tToken = m_previous; }
 
-RenderWatch::RenderWatch(GCancellable* cancellable) : m_entry(std::make_shared<Entry>(cancellable))
+RenderWatch::RenderWatch(std::shared_ptr<RenderStop> stop) : m_entry(std::make_shared<Entry>(std::move(stop)))
 {
     m_entry->deadline = Clock::now() + renderTimeLimit();
     Watcher::shared().add(m_entry);
@@ -192,7 +151,7 @@ RenderWatch::RenderWatch(GCancellable* cancellable) : m_entry(std::make_shared<E
         m_tokenCallback = tToken->onCancel([entry = m_entry] { entry->stopForToken(); });
     }
     if (gAllStopped)
-        g_cancellable_cancel(cancellable);
+        m_entry->stop->set();
 }
 
 RenderWatch::~RenderWatch() { end(); }
@@ -210,15 +169,8 @@ void RenderWatch::end()
     Watcher::shared().remove(m_entry.get());
 }
 
-bool RenderWatch::stopped() const { return g_cancellable_is_cancelled(m_entry->cancellable); }
+bool RenderWatch::stopped() const { return m_entry->stop->isSet(); }
 
 bool RenderWatch::timedOut() const { return m_entry->timedOut; }
-
-GInputStream* newStoppableMemoryStream(GBytes* bytes)
-{
-    auto* stream = static_cast<GInputStream*>(g_object_new(stoppableMemoryStreamType(), nullptr));
-    g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), bytes);
-    return stream;
-}
 
 }  // namespace quillo::pdfdoc

@@ -3,6 +3,12 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/pdf/PageGeometry.h"
 
+#include <goo/GooString.h>
+#include <Gfx.h>
+#include <Page.h>
+#include <TextOutputDev.h>
+#include <goo/gmem.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -11,6 +17,7 @@
 #include <map>
 #include <tuple>
 #include <optional>
+#include <memory>
 #include <span>
 
 namespace quillo::pdfdoc::textlines {
@@ -20,12 +27,12 @@ namespace {
 
 // Directional marks that the text layer wraps around right-to-left runs;
 // they have no box of their own.
-bool isBidiControl(gunichar c)
+bool isBidiControl(char32_t c)
 {
     return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); }
+bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(firstCharacter(g.utf8)); }
 
 // Whether two glyphs stand on one row (they share a third of the lower one's
 // height) or one above the other in a column of vertical text (a third of
@@ -33,7 +40,7 @@ bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(
 // paragraph into the next block without a line break, which on a page of
 // side-by-side columns set at different line heights (English beside
 // Arabic, say) is a line of the other column that starts above or below.
-bool sharesRowOrColumn(const PopplerRectangle& a, const PopplerRectangle& b)
+bool sharesRowOrColumn(const GlyphBox& a, const GlyphBox& b)
 {
     const auto shared = [](double a1, double a2, double b1, double b2) {
         const double overlap = std::min(std::max(a1, a2), std::max(b1, b2)) - std::max(std::min(a1, a2), std::min(b1, b2));
@@ -42,11 +49,70 @@ bool sharesRowOrColumn(const PopplerRectangle& a, const PopplerRectangle& b)
     return shared(a.y1, a.y2, b.y1, b.y2) || shared(a.x1, a.x2, b.x1, b.x2);
 }
 
+// The bytes of the UTF-8 sequence that starts at `p`, as its first byte
+// tells, cut short where the text ends.
+std::size_t sequenceLength(const char* p)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    const std::size_t told = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : lead < 0xFE ? 6 : 1;
+    std::size_t n = 1;
+    while (n < told && p[n] != '\0')
+        ++n;
+    return n;
+}
+
+// What the text layer selects in `area`, swept from its first corner to its
+// second: the text (lines apart by line breaks, words by a space where the
+// layer reads one, each right-to-left run wrapped in embedding marks) and a
+// box for each of its characters other than the marks. A character has its
+// own box; a space reaches from its word's end to the next word's start at
+// the height of its word; a line break is the point where its line's last
+// word ends. False where the area holds no text.
+bool selectionIn(::TextPage& page, const GlyphBox& area, std::string& text, std::vector<GlyphBox>& boxes)
+{
+    PDFRectangle selection(area.x1, area.y1, area.x2, area.y2);
+    int count = 0;
+    std::vector<TextWordSelection*>** lines = page.getSelectionWords(&selection, selectionStyleGlyph, &count);
+    if (!lines)
+        return false;
+    const std::unique_ptr<GooString> selected(page.getSelectionText(&selection, selectionStyleGlyph));
+    if (selected)
+        text.assign(selected->c_str(), static_cast<std::size_t>(selected->getLength()));
+    for (int i = 0; i < count; ++i) {
+        std::vector<TextWordSelection*>& words = *lines[i];
+        double x2 = 0, y2 = 0;  // where the line's last word ends
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            const TextWord* word = words[j]->getWord();
+            for (int k = words[j]->getBegin(); k < words[j]->getEnd(); ++k) {
+                GlyphBox box;
+                word->getCharBBox(k, &box.x1, &box.y1, &box.x2, &box.y2);
+                boxes.push_back(box);
+            }
+            double x1 = 0, y1 = 0;
+            word->getBBox(&x1, &y1, &x2, &y2);
+            if (word->hasSpaceAfter() && j + 1 < words.size()) {
+                double nextX1 = 0, nextY1 = 0, nextX2 = 0, nextY2 = 0;
+                words[j + 1]->getWord()->getBBox(&nextX1, &nextY1, &nextX2, &nextY2);
+                boxes.push_back({x2, y1, nextX1, y2});
+            }
+        }
+        if (i + 1 < count && !boxes.empty())
+            boxes.push_back({x2, y2, x2, y2});
+    }
+    for (int i = 0; i < count; ++i) {
+        for (TextWordSelection* word : *lines[i])
+            delete word;
+        delete lines[i];
+    }
+    gfree(lines);
+    return true;
+}
+
 // The lines of the text the renderer selects in the area, as it gives them:
 // each character with its box, lines ending at its line breaks and where it
 // reads on into another row, leading spaces and lines without ink left out.
 //
-// Poppler wraps each word it reads right to left in an embedding mark
+// The text layer wraps each word it reads right to left in an embedding mark
 // (U+202B ... U+202C). A word drawn as one run from the left (as most writers
 // draw shaped Arabic, in visual order) it gives in logical order, its
 // characters turned around, but the boxes in the order the glyphs were
@@ -56,18 +122,14 @@ bool sharesRowOrColumn(const PopplerRectangle& a, const PopplerRectangle& b)
 // into words of one character each.)
 // `words` counts the right-to-left words met so far, so that the words of
 // two sweeps of one page are told apart.
-std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, int& words)
+std::vector<GlyphLine> linesIn(::TextPage& page, const GlyphBox& area, int& words)
 {
     std::vector<GlyphLine> lines;
-    PopplerRectangle selection = area;
-    gchar* text = poppler_page_get_text_for_area(page, &selection);
-    PopplerRectangle* rects = nullptr;
-    guint count = 0;
-    selection = area;
-    if (!text || !poppler_page_get_text_layout_for_area(page, &selection, &rects, &count)) {
-        g_free(text);
+    std::string text;
+    std::vector<GlyphBox> rects;
+    if (!selectionIn(page, area, text, rects))
         return lines;
-    }
+    const std::size_t count = rects.size();
     GlyphLine line;
     auto turnWordBoxes = [&](std::size_t first) {
         // The glyphs from `first` to the end of the line are one word.
@@ -80,7 +142,7 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         }
         if (glyphs.size() < first + 2)
             return;
-        const PopplerRectangle &a = glyphs[first].box, &b = glyphs.back().box;
+        const GlyphBox &a = glyphs[first].box, &b = glyphs.back().box;
         if (std::min(a.x1, a.x2) >= std::min(b.x1, b.x2))
             return;  // already from the right
         for (std::size_t i = first, j = glyphs.size() - 1; i < j; ++i, --j)
@@ -89,9 +151,9 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         // between its letters in logical order; turning it around turned the
         // pair.
         if (glyphs.size() == first + 2) {
-            const gunichar alef = g_utf8_get_char(begin->utf8.c_str());
-            const gunichar lam = g_utf8_get_char(glyphs.back().utf8.c_str());
-            const PopplerRectangle &r = begin->box, &l = glyphs.back().box;
+            const char32_t alef = firstCharacter(begin->utf8);
+            const char32_t lam = firstCharacter(glyphs.back().utf8);
+            const GlyphBox &r = begin->box, &l = glyphs.back().box;
             const bool halves = std::abs(std::abs(r.x2 - r.x1) - std::abs(l.x2 - l.x1)) < 0.02;
             if (lam == 0x0644 && (alef == 0x0627 || alef == 0x0622 || alef == 0x0623 || alef == 0x0625) && halves)
                 std::swap(*begin, glyphs.back());
@@ -111,12 +173,12 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         std::size_t first;
     };
     std::vector<Open> open;
-    guint next = 0;
-    PopplerRectangle lastInk{};  // the box of the line's last glyph other than a space
+    std::size_t next = 0;
+    GlyphBox lastInk{};  // the box of the line's last glyph other than a space
     // (The marks take no box; the text goes on past the last box to close
     // the last word.)
-    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
+    for (const char* p = text.c_str(); *p; p += sequenceLength(p)) {
+        const char32_t c = firstCharacter(std::string_view(p, sequenceLength(p)));
         if (c == 0x202B || c == 0x202E) {
             open.push_back({++words, line.glyphs.size()});
             continue;
@@ -137,7 +199,7 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
             continue;
         if (next >= count)
             break;
-        const PopplerRectangle& r = rects[next++];
+        const GlyphBox& r = rects[next++];
         if (c == '\n') {
             flush();
             for (auto& o : open)
@@ -155,7 +217,7 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
                 o.first = 0;
         }
         const int word = open.empty() || space ? 0 : open.back().word;
-        line.glyphs.push_back(Glyph{std::string(p, static_cast<std::size_t>(g_utf8_next_char(p) - p)), r, word});
+        line.glyphs.push_back(Glyph{std::string(p, sequenceLength(p)), r, word});
         if (space)
             continue;  // a space's box reaches to the next word
         lastInk = r;
@@ -169,8 +231,6 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         }
     }
     flush();
-    g_free(rects);
-    g_free(text);
     return lines;
 }
 
@@ -188,7 +248,7 @@ void putWordsLeftToRight(GlyphLine& line)
     std::size_t forward = 0, backward = 0;
     const Glyph* previous = nullptr;
     for (const auto& g : line.glyphs) {
-        if (GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())))
+        if (GlyphLine::isRightToLeftLetter(firstCharacter(g.utf8)))
             return;
         if (g.utf8 == " ")
             continue;
@@ -242,7 +302,7 @@ void putWordsLeftToRight(GlyphLine& line)
     std::vector<Glyph> ordered;
     for (auto& word : words) {
         if (!ordered.empty())
-            ordered.push_back(Glyph{" ", PopplerRectangle{rightOf(ordered.back()), line.y1, leftOf(word.front()), line.y2}});
+            ordered.push_back(Glyph{" ", GlyphBox{rightOf(ordered.back()), line.y1, leftOf(word.front()), line.y2}});
         for (auto& g : word)
             ordered.push_back(std::move(g));
     }
@@ -262,7 +322,7 @@ void spaceApartCells(GlyphLine& line)
     out.reserve(line.glyphs.size());
     for (auto& g : line.glyphs) {
         if (!out.empty() && out.back().utf8 != " " && g.utf8 != " " && leftOf(g) - rightOf(out.back()) > gapNeeded)
-            out.push_back(Glyph{" ", PopplerRectangle{rightOf(out.back()), line.y1, leftOf(g), line.y2}});
+            out.push_back(Glyph{" ", GlyphBox{rightOf(out.back()), line.y1, leftOf(g), line.y2}});
         out.push_back(std::move(g));
     }
     line.glyphs = std::move(out);
@@ -271,8 +331,8 @@ void spaceApartCells(GlyphLine& line)
 // A letter or digit of a left-to-right script.
 bool readsLeftToRight(const Glyph& g)
 {
-    const gunichar c = g_utf8_get_char(g.utf8.c_str());
-    return g_unichar_isalnum(c) && !GlyphLine::isRightToLeftLetter(c);
+    const char32_t c = firstCharacter(g.utf8);
+    return foundation::unicode::isLetterOrNumber(c) && !GlyphLine::isRightToLeftLetter(c);
 }
 
 // The glyphs of a line with right-to-left letters (spaces left out) in
@@ -311,7 +371,7 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
             afterSpace = true;
             continue;
         }
-        const bool mark = g_unichar_ismark(g_utf8_get_char(g.utf8.c_str()));
+        const bool mark = foundation::unicode::isMarkCategory(firstCharacter(g.utf8));
         bool joins = false;
         if (!pieces.empty()) {
             const Glyph& previous = pieces.back().glyphs.back();
@@ -350,7 +410,7 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
     auto stop = [](const Piece& p) {
         if (p.kind != Kind::neutral || p.glyphs.size() != 1)
             return false;
-        const gunichar c = g_utf8_get_char(p.glyphs.front().utf8.c_str());
+        const char32_t c = firstCharacter(p.glyphs.front().utf8);
         return c == '.' || c == '!' || c == '?' || c == ':' || c == 0x061F || c == 0x06D4;
     };
     auto strong = [](const Piece& p) { return p.kind != Kind::neutral; };
@@ -393,7 +453,7 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
     auto follows = [](const Piece& p) {
         if (p.glyphs.size() != 1)
             return false;
-        const gunichar c = g_utf8_get_char(p.glyphs.front().utf8.c_str());
+        const char32_t c = firstCharacter(p.glyphs.front().utf8);
         return c == '.' || c == ',' || c == '!' || c == '?' || c == ':' || c == ';' || c == 0x060C || c == 0x061B
                || c == 0x061F || c == 0x06D4;
     };
@@ -407,7 +467,7 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
         if (spaced) {
             const double from = std::min(previous->right, piece.right), to = std::max(previous->left, piece.left);
             const auto& box = piece.glyphs.front().box;
-            out.push_back(Glyph{" ", PopplerRectangle{from, std::min(box.y1, box.y2), to, std::max(box.y1, box.y2)}});
+            out.push_back(Glyph{" ", GlyphBox{from, std::min(box.y1, box.y2), to, std::max(box.y1, box.y2)}});
         }
         for (auto& g : piece.glyphs)
             out.push_back(std::move(g));
@@ -556,7 +616,7 @@ void joinSlantedPieces(std::vector<GlyphLine>& lines)
         // The layer lays the letters of a word box against box, along x or
         // along y; a space stands where two do not meet.
         const auto meet = [](const Glyph& a, const Glyph& b) {
-            const PopplerRectangle &p = a.box, &q = b.box;
+            const GlyphBox &p = a.box, &q = b.box;
             // Within a sixth of the narrower box (kerning, rounding).
             const double across = std::min(std::abs(p.x2 - p.x1), std::abs(q.x2 - q.x1)) / 6;
             const double up = std::min(std::abs(p.y2 - p.y1), std::abs(q.y2 - q.y1)) / 6;
@@ -865,11 +925,24 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     return lines;
 }
 
-std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
+void TextPageRelease::operator()(::TextPage* page) const { page->decRefCnt(); }
+
+TextPagePtr readTextPage(::Page& page, bool (*stopped)(void*), void* data)
+{
+    // The page ends (its words gathered into lines and blocks) before the
+    // drawing state goes, which would end it a second time.
+    TextOutputDev reader(nullptr, true, 0, false, false);
+    const std::unique_ptr<Gfx> gfx(page.createGfx(&reader, 72.0, 72.0, 0, false, true, -1, -1, -1, -1, false, stopped, data));
+    page.display(gfx.get());
+    reader.endPage();
+    return TextPagePtr(reader.takeText());
+}
+
+std::vector<GlyphLine> pageLines(::TextPage& page, Size shown)
 {
     int words = 0;
-    auto fromLeft = linesIn(page, PopplerRectangle{0, 0, shown.width, shown.height}, words);
-    auto fromRight = linesIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}, words);
+    auto fromLeft = linesIn(page, GlyphBox{0, 0, shown.width, shown.height}, words);
+    auto fromRight = linesIn(page, GlyphBox{shown.width, 0, 0, shown.height}, words);
     auto lines = mergedSweeps(std::move(fromLeft), std::move(fromRight));
     // Poppler can cut one right-to-left row in two where a lam-alef leaves a
     // zero-width alef, and hands letters of one word to both pieces.
@@ -901,7 +974,7 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
 }
 
 
-Page::CharacterLayer characterLayer(PopplerPage* page, const Rect& media, int rotation)
+Page::CharacterLayer characterLayer(::TextPage& page, const Rect& media, int rotation)
 {
     Page::CharacterLayer layer;
     // The lines of both sweeps, right-to-left runs in logical order with

@@ -16,7 +16,10 @@
 #include "platform/pdf/PageGeometry.h"
 #include "platform/pdf/TextLines.h"
 
-#include <poppler.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,9 +59,7 @@ quillo::graphics::Rect mediaBoxOf(const quillo::pdfcontent::Object& page)
     return quillo::graphics::Rect{v[0], v[1], v[2] - v[0], v[3] - v[1]}.standardized();
 }
 
-struct GObjectDeleter {
-    void operator()(void* object) const { g_object_unref(object); }
-};
+void ignoreMessage(ErrorCategory, Goffset, const char*) { }
 
 }  // namespace
 
@@ -73,21 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto content = pdfcontent::ContentFile::open(file);
     if (!content)
         return 0;
-    GBytes* bytes = g_bytes_new(data, size);
-    std::unique_ptr<PopplerDocument, GObjectDeleter> renderer(poppler_document_new_from_bytes(bytes, nullptr, nullptr));
-    g_bytes_unref(bytes);
-    const int rendered = renderer ? poppler_document_get_n_pages(renderer.get()) : 0;
+    static const GlobalParamsIniter settings(ignoreMessage);
+    std::vector<char> bytes(data, data + size);
+    PDFDoc renderer(new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull)));
+    const int rendered = renderer.isOk() ? renderer.getNumPages() : 0;
     const auto document = convert::PDFExtractor::extractPages(file, content->pageCount(), [&](int index)
                                                                   -> std::optional<convert::PDFExtractor::PageText> {
         if (index >= rendered)
             return std::nullopt;
-        std::unique_ptr<PopplerPage, GObjectDeleter> page(poppler_document_get_page(renderer.get(), index));
+        ::Page* page = renderer.getPage(index + 1);
         if (!page)
             return std::nullopt;
         const auto object = content->page(index);
         const auto media = mediaBoxOf(object);
         const int rotation = pdfdoc::normalizedRotation(static_cast<int>(object.key("Rotate").integer().value_or(0) % 360));
-        auto layer = pdfdoc::textlines::characterLayer(page.get(), media, rotation);
+        auto layer = pdfdoc::textlines::characterLayer(*pdfdoc::textlines::readTextPage(*page), media, rotation);
         return convert::PDFExtractor::PageText{media, std::move(layer.text), std::move(layer.boxes)};
     });
     for (const auto& page : document.pages)

@@ -1164,7 +1164,7 @@ TEST_F(BusyPageTest, aCancelledCallerStopsItsRenderWhileOthersDraw)
 // ran to its end unstopped, so the stop stays clear for the next render.
 TEST(RenderWatchTest, aCancelArrivingAsTheRenderEndsLeavesTheStopClear)
 {
-    GCancellable* stop = g_cancellable_new();
+    const auto stop = std::make_shared<RenderStop>();
     concurrency::CancellationToken token;
     std::promise<void> cancelling, ended;
     auto cancelled = cancelling.get_future();
@@ -1184,7 +1184,7 @@ TEST(RenderWatchTest, aCancelArrivingAsTheRenderEndsLeavesTheStopClear)
     }
     ended.set_value();
     canceller.join();
-    EXPECT_FALSE(g_cancellable_is_cancelled(stop)) << "the next render would start stopped";
+    EXPECT_FALSE(stop->isSet()) << "the next render would start stopped";
 
     // A cancel before the end stops the render, for its caller to drop.
     concurrency::CancellationToken early;
@@ -1194,8 +1194,7 @@ TEST(RenderWatchTest, aCancelArrivingAsTheRenderEndsLeavesTheStopClear)
         early.cancel();
         EXPECT_TRUE(watch.stopped());
     }
-    EXPECT_TRUE(g_cancellable_is_cancelled(stop));
-    g_object_unref(stop);
+    EXPECT_TRUE(stop->isSet());
 }
 
 // What a quitting process does: renders in progress and later ones stop (in

@@ -264,10 +264,8 @@ const std::vector<std::string> kArabicColumn{
 
 bool hasArabic(const std::string& line)
 {
-    for (const char* p = line.c_str(); *p; p = g_utf8_next_char(p))
-        if (textlines::GlyphLine::isRightToLeftLetter(g_utf8_get_char(p)))
-            return true;
-    return false;
+    const std::u32string characters = foundation::unicode::decodeUtf8(line);
+    return std::any_of(characters.begin(), characters.end(), textlines::GlyphLine::isRightToLeftLetter);
 }
 
 bool hasLatin(const std::string& line)

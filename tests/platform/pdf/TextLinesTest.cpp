@@ -17,7 +17,7 @@ GlyphLine setLine(const std::string& text, double x, double top, double height =
     GlyphLine line;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const double a = x + static_cast<double>(i) * advance, b = a + advance;
-        Glyph g{std::string(1, text[i]), PopplerRectangle{std::min(a, b), top, std::max(a, b), top + height}};
+        Glyph g{std::string(1, text[i]), GlyphBox{std::min(a, b), top, std::max(a, b), top + height}};
         line.glyphs.push_back(g);
         if (text[i] == ' ')
             continue;
@@ -48,7 +48,7 @@ GlyphLine pieceOf(const GlyphLine& line, std::size_t first, std::size_t last)
 GlyphLine joined(const GlyphLine& a, const GlyphLine& b)
 {
     GlyphLine row = a;
-    row.glyphs.push_back(Glyph{" ", PopplerRectangle{a.x2, a.y1, b.x1, a.y2}});
+    row.glyphs.push_back(Glyph{" ", GlyphBox{a.x2, a.y1, b.x1, a.y2}});
     for (const auto& g : b.glyphs)
         row.glyphs.push_back(g);
     row.ink += b.ink;

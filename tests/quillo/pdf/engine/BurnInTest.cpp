@@ -201,13 +201,18 @@ TEST_F(BurnInTest, everyItemKindIsBurntInAsTheRendererDrawsIt)
     const imaging::Image plain = rendered(source, 0);
     EXPECT_LT(differingShare(actual, expected), 0.003);
     // Each item is there: its area differs from the bare page, and matches.
+    // A picture drawn larger than its pixels without /Interpolate the
+    // renderer shows as blocks of its pixels, where the canvas smooths
+    // between them: the edges of those blocks differ, about 2 % of the
+    // turned picture's frame.
     const double scale = kDPI / 72;
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         const graphics::Rect frame = items[i].frame(page);
         const graphics::Rect pixels{frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale};
+        const bool picture = std::holds_alternative<OverlayItem::Image>(items[i].kind);
         EXPECT_GT(differingShare(expected, plain, pixels), 0.01);
-        EXPECT_LT(differingShare(actual, expected, pixels), 0.02);
+        EXPECT_LT(differingShare(actual, expected, pixels), picture ? 0.035 : 0.02);
     }
 
     // The page's words stay text, except the one under the blur.
