@@ -56,6 +56,13 @@ struct ImageRecompression {
     // Pictures with more pixels than the largest page that shows them needs
     // at this resolution are scaled down first; absent: sizes are kept.
     std::optional<double> maximumDPI;
+    // When set, a picture is not simply encoded at `jpegQuality`: of its
+    // encodings at its own size (that quality and lower ones) and scaled
+    // down (at that quality, where `maximumDPI` allows it), the smallest
+    // whose PSNR against the picture, at its own pixels and as a page seen
+    // whole shows it, is within this many dB of the full-size one at
+    // `jpegQuality` is kept.
+    std::optional<double> lossToleranceDB;
 };
 
 // How a document is written. With a password the file is encrypted anew

@@ -337,6 +337,10 @@ constexpr double kSmallestWorthwhileShrink = 0.8;
 // the search goes that low; the loss comparison still decides.
 constexpr double kLowestQuality = 0.1;
 
+// The highest quality a scaled-down candidate of the strongest level is
+// tried at: past it JPEG's bytes grow fast for little.
+constexpr double kHighestReducedQuality = 0.9;
+
 // A candidate encoding: its JPEG, and that JPEG deflated when deflate
 // saves enough. Candidates are weighed by what they would take in the file.
 struct Stored {
@@ -377,8 +381,139 @@ std::optional<Stored> bestWithin(const imaging::Image& picture, bool grey, doubl
     return best;
 }
 
+// The size a picture is scaled down to for pages that need at most
+// `maxLongSide` pixels on its longest side, with the whole factor its blocks
+// are averaged by (1 when the ratio is not whole); absent when that would
+// take off too little to be worth the blur.
+struct Reduction {
+    int width = 0, height = 0, wholeFactor = 1;
+};
+
+std::optional<Reduction> reductionFor(int width, int height, double maxLongSide)
+{
+    const int longest = std::max(width, height);
+    if (!(maxLongSide > 0) || maxLongSide > longest * kSmallestWorthwhileShrink)
+        return std::nullopt;
+    const double ratio = longest / maxLongSide;
+    const int whole = int(std::floor(ratio));
+    if (whole >= 2)
+        return Reduction{(width + whole - 1) / whole, (height + whole - 1) / whole, whole};
+    return Reduction{std::max(1, int(std::lround(width / ratio))), std::max(1, int(std::lround(height / ratio))), 1};
+}
+
+double psnrOfError(double mse)
+{
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : std::numeric_limits<double>::infinity();
+}
+
+// The PSNR in dB of a stored candidate against `reference`, drawn up to the
+// reference's size where it is smaller; 0 when it cannot be decoded.
+double psnrOf(const imaging::Image& reference, const Stored& candidate)
+{
+    const auto back = imaging::decodeAsStored(candidate.jpeg);
+    return back ? psnrOfError(meanSquaredError(reference, *back)) : 0;
+}
+
+// A picture seen two ways: at its own pixels, and averaged over blocks of
+// 3 × 3, about as a page seen whole on a screen shows a scan (a 300 dpi
+// page at 100). Noise and grain weigh on the first; on the second, what
+// the eye takes in of type, shapes and a photo's detail, which the grain of
+// the first view would drown.
+struct Loss {
+    double own = 0, seen = 0;  // PSNR in dB, 0 when the candidate cannot be decoded
+
+    // Whether this loses no more than `tolerance` dB beyond `reference` in either view.
+    bool within(const Loss& reference, double tolerance) const
+    {
+        return own >= reference.own - tolerance && seen >= reference.seen - tolerance;
+    }
+};
+
+class Views {
+public:
+    explicit Views(const imaging::Image& picture)
+        : m_picture(picture), m_seen(reduced(picture, seenLength(picture.width), seenLength(picture.height), kSeenBlock))
+    {
+    }
+
+    Loss lossOf(const Stored& candidate) const
+    {
+        auto back = imaging::decodeAsStored(candidate.jpeg);
+        if (!back)
+            return {};
+        const double own = psnrOfError(meanSquaredError(m_picture, *back));
+        // A scaled-down candidate is brought to the seen size as well as it
+        // can be, or drawn up to it where it is smaller still.
+        const bool fullSize = back->width == m_picture.width && back->height == m_picture.height;
+        if (fullSize || (back->width > m_seen.width && back->height > m_seen.height))
+            back = reduced(*back, m_seen.width, m_seen.height, fullSize ? kSeenBlock : 1);
+        return {own, psnrOfError(meanSquaredError(m_seen, *back))};
+    }
+
+private:
+    static constexpr int kSeenBlock = 3;
+    static int seenLength(int length) { return (length + kSeenBlock - 1) / kSeenBlock; }
+
+    const imaging::Image& m_picture;
+    imaging::Image m_seen;
+};
+
+// The smallest encoding that keeps the picture within `toleranceDB` of its
+// full-size encoding at `quality`, in both views. The quality that keeps
+// it is found by halving (a lower quality loses more, to within the
+// encoder's rounding); a scaled-down copy is weighed by the same bar, so a
+// picture is scaled down only where that saves more than it loses.
+std::optional<std::pair<Stored, std::optional<Reduction>>> smallestWithin(const imaging::Image& picture, bool grey,
+                                                                          double quality, double toleranceDB,
+                                                                          double maxLongSide)
+{
+    auto reference = encodedAs(picture, quality, grey);
+    if (!reference)
+        return std::nullopt;
+    const Views views(picture);
+    const Loss bar = views.lossOf(*reference);
+    std::pair<Stored, std::optional<Reduction>> best{std::move(*reference), std::nullopt};
+    double low = kLowestQuality, high = quality;
+    for (int step = 0; step < 5 && high - low > 0.01; ++step) {
+        const double middle = (low + high) / 2;
+        auto candidate = encodedAs(picture, middle, grey);
+        if (candidate && views.lossOf(*candidate).within(bar, toleranceDB)) {
+            if (candidate->size() < best.first.size())
+                best.first = std::move(*candidate);
+            high = middle;
+        } else {
+            low = middle;
+        }
+    }
+    // Scaled down, the picture may take a higher quality than the level's
+    // and still be far smaller: the lowest that holds the bar, if any does.
+    if (const auto reduction = reductionFor(picture.width, picture.height, maxLongSide)) {
+        const imaging::Image smaller = reduced(picture, reduction->width, reduction->height, reduction->wholeFactor);
+        const auto holding = [&](double q) -> std::optional<Stored> {
+            auto candidate = encodedAs(smaller, q, grey);
+            if (candidate && candidate->size() < best.first.size() && views.lossOf(*candidate).within(bar, toleranceDB))
+                return candidate;
+            return std::nullopt;
+        };
+        auto kept = holding(kHighestReducedQuality);
+        for (double lower = quality, upper = kHighestReducedQuality; kept && upper - lower > 0.02;) {
+            const double middle = (lower + upper) / 2;
+            if (auto candidate = holding(middle)) {
+                kept = std::move(candidate);
+                upper = middle;
+            } else {
+                lower = middle;
+            }
+        }
+        if (kept)
+            best = {std::move(*kept), reduction};
+    }
+    return best;
+}
+
 // The new encoding, grey where the picture has no colour; absent when it
-// would not be smaller. A picture much finer than its pages need has two
+// would not be smaller. With a loss tolerance, the smallest encoding within
+// it (above). Otherwise a picture much finer than its pages need has two
 // candidates of about the same stored bytes: scaled down at the quality
 // asked for, and at its own size at the highest quality those bytes allow.
 // The one that loses less, measured against the picture's own pixels, is
@@ -391,31 +526,24 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
     if (!picture)
         return std::nullopt;
     const bool grey = source.components == 1 || imaging::isGrey(*picture);
-    const int longest = std::max(picture->width, picture->height);
     std::optional<Stored> chosen;
     int width = picture->width, height = picture->height;
-    if (source.maxLongSide > 0 && source.maxLongSide <= longest * kSmallestWorthwhileShrink) {
-        const double ratio = longest / source.maxLongSide;
-        const int whole = int(std::floor(ratio));
-        int w = 0, h = 0;
-        if (whole >= 2) {
-            w = (picture->width + whole - 1) / whole;
-            h = (picture->height + whole - 1) / whole;
-        } else {
-            w = std::max(1, int(std::lround(picture->width / ratio)));
-            h = std::max(1, int(std::lround(picture->height / ratio)));
-        }
-        const imaging::Image smaller = reduced(*picture, w, h, whole);
+    if (options.lossToleranceDB) {
+        auto within = smallestWithin(*picture, grey, options.jpegQuality, *options.lossToleranceDB,
+                                     source.maxLongSide);
+        if (!within)
+            return std::nullopt;
+        chosen = std::move(within->first);
+        if (within->second)
+            width = within->second->width, height = within->second->height;
+    } else if (const auto reduction = reductionFor(picture->width, picture->height, source.maxLongSide)) {
+        const imaging::Image smaller = reduced(*picture, reduction->width, reduction->height, reduction->wholeFactor);
         chosen = encodedAs(smaller, options.jpegQuality, grey);
         if (!chosen)
             return std::nullopt;
-        width = w, height = h;
+        width = reduction->width, height = reduction->height;
         if (auto full = bestWithin(*picture, grey, options.jpegQuality, chosen->size())) {
-            const auto lossOf = [&](const Stored& candidate) {
-                const auto back = imaging::decodeAsStored(candidate.jpeg);
-                return back ? meanSquaredError(*picture, *back) : std::numeric_limits<double>::infinity();
-            };
-            if (lossOf(*full) <= lossOf(*chosen)) {
+            if (psnrOf(*picture, *full) >= psnrOf(*picture, *chosen)) {
                 chosen = std::move(full);
                 width = picture->width, height = picture->height;
             }

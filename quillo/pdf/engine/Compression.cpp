@@ -17,18 +17,23 @@ namespace {
 
 // Each level's re-save re-encodes pictures as JPEG at its own quality, and
 // the stronger ones give no picture more pixels than a screen shows of its
-// page unless keeping them costs less quality for the same bytes.
+// page unless keeping them costs less quality for the same bytes. The
+// strongest goes further where a picture allows: to the smallest encoding,
+// at its own size or scaled down, that keeps it within a fifth of a
+// decibel of its own quality (a scan's grain and a photo's fine detail
+// often cost little to drop; type and edges do not).
 struct LevelRow {
     std::string_view raw;
     std::string_view title;
     std::optional<RasterSettings> raster;
     double resaveQuality;
+    std::optional<double> lossToleranceDB;
 };
 
 constexpr LevelRow kLevels[] = {
-    {"light", "Light", std::nullopt, 0.75},
-    {"balanced", "Balanced", RasterSettings{2000, 0.7}, 0.65},
-    {"aggressive", "Strongest", RasterSettings{1400, 0.55}, 0.4},
+    {"light", "Light", std::nullopt, 0.75, std::nullopt},
+    {"balanced", "Balanced", RasterSettings{2000, 0.7}, 0.65, std::nullopt},
+    {"aggressive", "Strongest", RasterSettings{1400, 0.55}, 0.4, 0.2},
 };
 
 const LevelRow& row(CompressionLevel level) { return kLevels[static_cast<std::size_t>(level)]; }
@@ -131,7 +136,7 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
     concurrency::report(progress, 0.3);
 
     pdfdoc::WriteOptions options;
-    options.images = pdfdoc::ImageRecompression{row(level).resaveQuality, std::nullopt};
+    options.images = pdfdoc::ImageRecompression{row(level).resaveQuality, std::nullopt, row(level).lossToleranceDB};
     if (rasterSettings(level))
         options.images->maximumDPI = kScreenDPI;
     const auto resavedFile = temporaryURL(outputName + " compressing", "pdf");

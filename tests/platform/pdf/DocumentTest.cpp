@@ -1011,7 +1011,7 @@ TEST(DocumentOnAFullDisk, WritesCompletelyOrLeavesEveryFileAsItWas)
          }},
         {"pictures re-encoded", [&](const std::filesystem::path& output) {
              WriteOptions options;
-             options.images = ImageRecompression{0.95, std::nullopt};
+             options.images = ImageRecompression{0.95, std::nullopt, std::nullopt};
              return Document::open(source)->write(output, options);
          }},
         {"an updatable copy",

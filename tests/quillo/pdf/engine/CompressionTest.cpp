@@ -8,6 +8,7 @@
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -34,6 +35,42 @@ imaging::Image grainyPicture(int width, int height, unsigned seed)
             image.at(x, y) = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
         }
     return image;
+}
+
+// Lines of dark words on paper with grain, as a scan of a typed page shows
+// them: `tint` takes that much off the paper's blue, 0 for grey.
+imaging::Image typeOnPaper(int width, int height, unsigned seed, int grain, int tint)
+{
+    imaging::Image page(width, height);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> word(width / 100, width / 20), paper(-grain, grain);
+    for (auto& p : page.pixels) {
+        const auto v = std::uint32_t(std::clamp(236 + paper(random), 0, 255));
+        p = 0xFF000000u | (v << 16) | (v << 8) | (v - std::uint32_t(tint));
+    }
+    const int line = height / 127, lead = height / 63;
+    for (int top = height / 11; top + line < height - height / 11; top += lead)
+        for (int x = width / 10; x < width - width / 7;) {
+            const int length = word(random);
+            for (int y = top; y < top + line; ++y)
+                for (int dx = 0; dx < length && x + dx < width - width / 10; ++dx)
+                    page.at(x + dx, y) = ((x + dx + y) % 3 == 0) ? 0xFF202020u : 0xFF505050u;
+            x += length + width / 120;
+        }
+    return page;
+}
+
+// The PSNR in dB of a grey render against another of the same page; 0 when
+// either failed or they differ in size.
+double renderPSNR(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after)
+{
+    if (before.empty() || after.size() != before.size())
+        return 0;
+    double squares = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        squares += double(int(before[i]) - int(after[i])) * double(int(before[i]) - int(after[i]));
+    const double mse = squares / double(before.size());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : std::numeric_limits<double>::infinity();
 }
 
 // The mean difference of two grey renders of one page; infinite when
@@ -183,30 +220,59 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
     }
 }
 
+// The strongest level sits at or beyond what re-encoding every picture at
+// its own size and the level's quality gives: no larger, and drawn within
+// half a decibel of it. Scans and photos finer than a screen needs keep
+// their pixels: scaled down to it, they would lose several decibels that a
+// coarser encoding of their own pixels does not.
+TEST_F(CompressionTest, theStrongestLevelIsNoLargerThanItsQualityAtItsOwnSizeAndDrawnAsWell)
+{
+    struct Case {
+        const char* name;
+        imaging::Image picture;
+        graphics::Size page;
+        int width;  // what the picture comes out as
+    };
+    const Case cases[] = {
+        {"a tinted scan of type at 300 dpi", typeOnPaper(2550, 3300, 31, 10, 14), {612, 792}, 2550},
+        {"a grey scan of type at 200 dpi", typeOnPaper(1700, 2200, 32, 6, 0), {612, 792}, 1700},
+        {"a clean scan of type at 300 dpi", typeOnPaper(2550, 3300, 33, 0, 0), {612, 792}, 2550},
+        {"a grainy photo at 200 dpi", grainyPicture(1700, 2200, 34), {612, 792}, 1700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(workspace());
+        const bool grey = imaging::isGrey(c.picture);
+        const auto stored = *imaging::encodeJPEG(c.picture, imaging::JPEGEncoding{0.92, grey, false});
+        const auto input = scan("input", stored, c.page);
+        // The input's own pixels re-encoded at the level's quality, as a fixed-quality optimiser does.
+        const auto fixed = scan("fixed",
+                                *imaging::encodeJPEG(*imaging::decodeAsStored(stored), imaging::JPEGEncoding{0.4, grey, false}),
+                                c.page);
+        const auto result = syncWait(engine.compress(input, CompressionLevel::aggressive, "Smaller", std::nullopt));
+        EXPECT_FALSE(result.keptOriginal);
+        expectQpdfCheck(result.url);
+        const auto images = toolImages(result.url);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].width, c.width);
+        EXPECT_LE(result.compressedByteCount, static_cast<std::int64_t>(std::filesystem::file_size(fixed)));
+        const auto before = toolGreyRender(input, 100);
+        EXPECT_GE(renderPSNR(before, toolGreyRender(result.url, 100)), renderPSNR(before, toolGreyRender(fixed, 100)) - 0.5);
+    }
+}
+
 TEST_F(CompressionTest, aPictureWhoseJPEGStillRepeatsIsDeflatedAsWell)
 {
     // Type on faintly grained paper: most blocks are the same paper, which
     // the JPEG codes as nearly the same bits again and again.
-    imaging::Image page(1275, 1650);
+    const imaging::Image page = typeOnPaper(1275, 1650, 21, 3, 8);
     imaging::Image noise(1275, 1650);
     {
         std::mt19937 random(21);
-        std::uniform_int_distribution<int> word(12, 60), paper(-3, 3), any(0, 255);
-        for (auto& p : page.pixels) {
-            const auto v = std::uint32_t(236 + paper(random));
-            p = 0xFF000000u | (v << 16) | (v << 8) | (v - 8);
-        }
+        std::uniform_int_distribution<int> any(0, 255);
         for (auto& p : noise.pixels)
             p = 0xFF000000u | (std::uint32_t(any(random)) << 16) | (std::uint32_t(any(random)) << 8)
                 | std::uint32_t(any(random));
-        for (int line = 150; line + 14 < page.height - 150; line += 26)
-            for (int x = 120; x < page.width - 180;) {
-                const int length = word(random);
-                for (int y = line; y < line + 14; ++y)
-                    for (int dx = 0; dx < length && x + dx < page.width - 120; ++dx)
-                        page.at(x + dx, y) = ((x + dx + y) % 3 == 0) ? 0xFF202020u : 0xFF505050u;
-                x += length + 10;
-            }
     }
     struct Case {
         const char* name;

@@ -246,7 +246,7 @@ TEST_F(PDFEngineTest, writeStampsEveryCopyWithItsPassword)
     PDFEngine::write(*document, file("plain-copy.pdf"));
     PDFEngine::write(*document, file("protected-copy.pdf"), {std::string("u"), std::string("o"), 0x04});
     pdfdoc::WriteOptions recompressing;
-    recompressing.images = pdfdoc::ImageRecompression{0.7, std::nullopt};
+    recompressing.images = pdfdoc::ImageRecompression{0.7, std::nullopt, std::nullopt};
     PDFEngine::write(*document, file("recompressed.pdf"), recompressing);
     ASSERT_EQ(stamps().size(), 2u) << "a recompressing write is a step of compression, which stamps by itself";
     EXPECT_EQ(stamps()[0].file, file("plain-copy.pdf"));
