@@ -2243,6 +2243,7 @@ struct ColourScene {
     cv::Mat texture;  // the spread of lightness round each pixel (its standard deviation over 9 × 9), 8 bits
     cv::Mat fromSurface;
     double surfaceReach = 0;
+    double surfaceGrain = 0;  // the median of `texture` along the picture's border
 };
 
 ColourScene colourSceneOf(const Scene& scene)
@@ -2267,14 +2268,22 @@ ColourScene colourSceneOf(const Scene& scene)
     cv::absdiff(out.lab, median, out.fromSurface);
     cv::transform(out.fromSurface, out.fromSurface, cv::Matx13f(1, 1, 1)); // saturated to 8 bits
     out.surfaceReach = std::max(6.0, percentile(out.fromSurface, 0.85, band));
+    out.surfaceGrain = percentile(out.texture, 0.5, band);
     return out;
 }
 
 // The share of points just beyond the outline's sides (those inside the
-// picture) whose colour is one the picture's border shows: the surface a
-// card lies on. A box printed on the card has the card round it.
+// picture) whose colour is one the picture's border shows, and, on a
+// grained surface, whose lightness varies as the surface's does: the
+// surface a card lies on. A box printed on the card has the card round it,
+// as smooth as print, though its colour may be one a busy surface shows
+// too (and one the border shows where the card runs out of the frame).
 double surfaceAround(const Scene& scene, const ColourScene& colours, const Candidate& c)
 {
+    // A surface whose lightness varies by this much round a pixel (its
+    // median along the border) is grained; most of it varies by more than
+    // this share of that.
+    constexpr double kGrainedSurface = 4, kGrainShare = 0.35;
     const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
     const float offset = scene.sideOffset();
     double least = 1;
@@ -2291,12 +2300,56 @@ double surfaceAround(const Scene& scene, const ColourScene& colours, const Candi
             if (!readable(scene.smooth, p))
                 continue;
             ++count;
-            surface += colours.fromSurface.at<std::uint8_t>(cv::Point(p)) <= colours.surfaceReach ? 1 : 0;
+            const bool grained = colours.texture.at<std::uint8_t>(cv::Point(p)) >= kGrainShare * colours.surfaceGrain;
+            surface += colours.fromSurface.at<std::uint8_t>(cv::Point(p)) <= colours.surfaceReach
+                           && (colours.surfaceGrain < kGrainedSurface || grained)
+                           ? 1
+                           : 0;
         }
         if (count >= kSamples / 3) // fewer: a side on the picture's border
             least = std::min(least, static_cast<double>(surface) / count);
     }
     return least;
+}
+
+// For an outline with a side on the picture's border (the frame cut the
+// shape there, and the side was not seen): how much longer than they are
+// the two sides running to it must be for the shape to have the ratio
+// `wide` (long side ÷ short side), of the two ways round the one nearer to
+// what is seen; 1 when they need be no longer, or no side is on the border.
+// A card the frame cuts short goes on past it: its seen part is not it.
+double shortOfTheFrame(const Scene& scene, const Candidate& c, double wide)
+{
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    const float reach = std::max(1.5f, 0.5f * scene.sideOffset());  // a side this near the border lies on it
+    const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    double most = 1;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+        const auto outwards = outwardNormal(a, b, centre, 4);
+        if (!outwards)
+            return 1;
+        constexpr int kSamples = 16;
+        int beyond = 0;
+        for (int s = 0; s < kSamples; ++s)
+            beyond += readable(scene.smooth, a + (b - a) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1))
+                                                 + *outwards * reach)
+                          ? 0
+                          : 1;
+        if (beyond < kSamples * 2 / 3)
+            continue;
+        const double running = 0.5 * (length((e + 1) % 4) + length((e + 3) % 4));
+        const double across = 0.5 * (length(e) + length((e + 2) % 4));
+        if (running <= 0 || across <= 0)
+            return 1;
+        // The length the running sides should have, either way round: the
+        // nearer one to what is seen.
+        const double asLong = across * wide, asShort = across / wide;
+        const double should
+            = std::abs(std::log(asLong / running)) < std::abs(std::log(asShort / running)) ? asLong : asShort;
+        most = std::max(most, should / running);
+    }
+    return most;
 }
 
 // 1 up to `good`, falling evenly to 0 at `bad` (either way round).
@@ -2325,7 +2378,9 @@ OutlineCues outlineCuesOf(const Scene& scene, const ColourScene& colours, const 
         const double wide = std::max(*aspect, 1 / *aspect);
         cues.aspectOff = std::max(seen / wide, wide / seen);
         cues.surfaceAround = surfaceAround(scene, colours, c);
-        cues.weight *= falling(cues.aspectOff, 1.12, 1.2) * std::clamp(cues.surfaceAround / 0.25, 0.0, 1.0);
+        cues.shortOfFrame = shortOfTheFrame(scene, c, wide);
+        cues.weight *= falling(cues.aspectOff, 1.12, 1.2) * std::clamp(cues.surfaceAround / 0.25, 0.0, 1.0)
+                       * falling(cues.shortOfFrame, 1.04, 1.07);
     }
     return cues;
 }
