@@ -248,8 +248,9 @@ std::string cuesText(const std::vector<std::uint8_t>& jpeg, const capture::Detec
     const auto cues = vision::outlineCues(*handler, outline, aspect);
     char text[200];
     std::snprintf(text, sizeof text,
-                  "run on %.2f, corner skew %.1f deg, aspect off %.2f, surface around %.2f; weight %.2f",
-                  cues.runOn, cues.cornerSkew, cues.aspectOff, cues.surfaceAround, cues.weight);
+                  "run on %.2f, corner skew %.1f deg, aspect off %.2f, surface around %.2f, short of the frame %.2f; "
+                  "weight %.2f",
+                  cues.runOn, cues.cornerSkew, cues.aspectOff, cues.surfaceAround, cues.shortOfFrame, cues.weight);
     return text;
 }
 

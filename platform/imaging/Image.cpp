@@ -52,37 +52,50 @@ std::uint32_t read32(const std::uint8_t* p, bool little)
                   : ((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]));
 }
 
-// The orientation tag of an EXIF block (the bytes after "Exif\0\0"), or 1.
-int orientationInTiff(std::span<const std::uint8_t> tiff)
+// The value of tag `tag` in the directory at `ifd` of an EXIF block (the
+// bytes after "Exif\0\0"), when it holds one SHORT or LONG; none when it is
+// absent, of another type or unreadable. `ifd` 0: the first directory.
+std::optional<std::uint32_t> tagInTiff(std::span<const std::uint8_t> tiff, std::uint16_t tag, std::uint32_t ifd = 0)
 {
     if (tiff.size() < 8)
-        return 1;
+        return std::nullopt;
     bool little;
     if (tiff[0] == 'I' && tiff[1] == 'I')
         little = true;
     else if (tiff[0] == 'M' && tiff[1] == 'M')
         little = false;
     else
-        return 1;
+        return std::nullopt;
     if (read16(tiff.data() + 2, little) != 42)
-        return 1;
-    const std::uint32_t ifd = read32(tiff.data() + 4, little);
+        return std::nullopt;
+    if (ifd == 0)
+        ifd = read32(tiff.data() + 4, little);
     if (ifd > tiff.size() - 2)
-        return 1;
+        return std::nullopt;
     const std::uint16_t count = read16(tiff.data() + ifd, little);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t entry = std::size_t(ifd) + 2 + std::size_t(i) * 12;
         if (entry + 12 > tiff.size())
-            return 1;
-        if (read16(tiff.data() + entry, little) != 0x0112)
+            return std::nullopt;
+        if (read16(tiff.data() + entry, little) != tag)
             continue;
         const std::uint16_t type = read16(tiff.data() + entry + 2, little);
-        if (type != 3)  // SHORT
-            return 1;
-        const int value = read16(tiff.data() + entry + 8, little);
-        return value >= 1 && value <= 8 ? value : 1;
+        if (read32(tiff.data() + entry + 4, little) != 1)
+            return std::nullopt;  // not one value
+        if (type == 3)  // SHORT
+            return read16(tiff.data() + entry + 8, little);
+        if (type == 4)  // LONG
+            return read32(tiff.data() + entry + 8, little);
+        return std::nullopt;
     }
-    return 1;
+    return std::nullopt;
+}
+
+// The orientation tag of an EXIF block, or 1.
+int orientationInTiff(std::span<const std::uint8_t> tiff)
+{
+    const auto value = tagInTiff(tiff, 0x0112);
+    return value && *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 1;
 }
 
 struct JpegHeader {
@@ -446,29 +459,52 @@ ImageFormat sniffFormat(std::span<const std::uint8_t> data)
     return ImageFormat::unknown;
 }
 
-int imageOrientation(std::span<const std::uint8_t> data)
+namespace {
+
+// The EXIF block (the bytes after "Exif\0\0") of JPEG data; empty when none.
+std::span<const std::uint8_t> exifOf(std::span<const std::uint8_t> data)
 {
     if (sniffFormat(data) != ImageFormat::jpeg)
-        return 1;
+        return {};
     std::size_t at = 2;
     while (at + 4 <= data.size()) {
         if (data[at] != 0xFF)
-            return 1;
+            return {};
         const std::uint8_t marker = data[at + 1];
         if (marker == 0xFF) {  // fill byte
             ++at;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)  // image data begins: no EXIF after it
-            return 1;
+            return {};
         const std::size_t length = (std::size_t(data[at + 2]) << 8) | data[at + 3];
         if (length < 2 || at + 2 + length > data.size())
-            return 1;
+            return {};
         if (marker == 0xE1 && length >= 8 && std::memcmp(data.data() + at + 4, "Exif\0\0", 6) == 0)
-            return orientationInTiff(data.subspan(at + 10, length - 8));
+            return data.subspan(at + 10, length - 8);
         at += 2 + length;
     }
-    return 1;
+    return {};
+}
+
+}  // namespace
+
+int imageOrientation(std::span<const std::uint8_t> data)
+{
+    const auto exif = exifOf(data);
+    return exif.empty() ? 1 : orientationInTiff(exif);
+}
+
+std::optional<int> focalLengthIn35mm(std::span<const std::uint8_t> data)
+{
+    const auto exif = exifOf(data);
+    const auto exifDirectory = tagInTiff(exif, 0x8769);  // where the camera's own tags are
+    if (!exifDirectory || *exifDirectory == 0)
+        return std::nullopt;
+    const auto focal = tagInTiff(exif, 0xA405, *exifDirectory);
+    if (!focal || *focal == 0)
+        return std::nullopt;  // 0: unknown
+    return static_cast<int>(*focal);
 }
 
 std::optional<ImageInfo> probe(std::span<const std::uint8_t> data)

@@ -75,6 +75,10 @@ std::optional<ImageInfo> probe(std::span<const std::uint8_t> data);
 // The EXIF orientation (1 to 8) of JPEG data; 1 when absent or unreadable.
 int imageOrientation(std::span<const std::uint8_t> data);
 
+// The focal length of the lens that took JPEG data, in millimetres for the
+// 35 mm film's frame, as its EXIF tells; none when it does not.
+std::optional<int> focalLengthIn35mm(std::span<const std::uint8_t> data);
+
 // Decodes JPEG or PNG data and turns it upright by its EXIF orientation. The
 // orientation is applied here and nowhere else: callers get upright pixels.
 std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimits& limits = {});

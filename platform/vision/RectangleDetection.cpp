@@ -1,6 +1,7 @@
 #include "platform/vision/RectangleDetection.h"
 
 #include "platform/imageproc/CvImage.h"
+#include "platform/imaging/Image.h"
 #include "platform/vision/LightLevelling.h"
 
 #include <opencv2/core.hpp>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kLiveSide = 360;   // frames: enough for an outline, cheap at 30 fps
 constexpr int kStillSide = 900;  // photos: corners to about a thousandth
+constexpr double kPhoneFocal35 = 26;  // mm for the 35 mm film's frame: a phone's main camera, when a photo does not tell
 // A photo's JPEG is decoded at a half, quarter or eighth of its size when that
 // still leaves this many pixels: enough for the still's working size.
 constexpr std::uint64_t kStillDecodePixels = 1'600'000;
@@ -2271,6 +2273,7 @@ struct ColourScene {
     cv::Mat texture;  // the spread of lightness round each pixel (its standard deviation over 9 × 9), 8 bits
     cv::Mat fromSurface;
     double surfaceReach = 0;
+    double surfaceGrain = 0;  // the median of `texture` along the picture's border
 };
 
 ColourScene colourSceneOf(const Scene& scene)
@@ -2295,14 +2298,22 @@ ColourScene colourSceneOf(const Scene& scene)
     cv::absdiff(out.lab, median, out.fromSurface);
     cv::transform(out.fromSurface, out.fromSurface, cv::Matx13f(1, 1, 1)); // saturated to 8 bits
     out.surfaceReach = std::max(6.0, percentile(out.fromSurface, 0.85, band));
+    out.surfaceGrain = percentile(out.texture, 0.5, band);
     return out;
 }
 
 // The share of points just beyond the outline's sides (those inside the
-// picture) whose colour is one the picture's border shows: the surface a
-// card lies on. A box printed on the card has the card round it.
+// picture) whose colour is one the picture's border shows, and, on a
+// grained surface, whose lightness varies as the surface's does: the
+// surface a card lies on. A box printed on the card has the card round it,
+// as smooth as print, though its colour may be one a busy surface shows
+// too (and one the border shows where the card runs out of the frame).
 double surfaceAround(const Scene& scene, const ColourScene& colours, const Candidate& c)
 {
+    // A surface whose lightness varies by this much round a pixel (its
+    // median along the border) is grained; most of it varies by more than
+    // this share of that.
+    constexpr double kGrainedSurface = 4, kGrainShare = 0.35;
     const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
     const float offset = scene.sideOffset();
     double least = 1;
@@ -2319,12 +2330,188 @@ double surfaceAround(const Scene& scene, const ColourScene& colours, const Candi
             if (!readable(scene.smooth, p))
                 continue;
             ++count;
-            surface += colours.fromSurface.at<std::uint8_t>(cv::Point(p)) <= colours.surfaceReach ? 1 : 0;
+            const bool grained = colours.texture.at<std::uint8_t>(cv::Point(p)) >= kGrainShare * colours.surfaceGrain;
+            surface += colours.fromSurface.at<std::uint8_t>(cv::Point(p)) <= colours.surfaceReach
+                           && (colours.surfaceGrain < kGrainedSurface || grained)
+                           ? 1
+                           : 0;
         }
         if (count >= kSamples / 3) // fewer: a side on the picture's border
             least = std::min(least, static_cast<double>(surface) / count);
     }
     return least;
+}
+
+// Whether side `e` of `c` (from corner `e` to the next) lies on the
+// picture's border along most of it: just inside the picture, nothing
+// beyond it. A side placed past the border is not on it.
+bool onTheBorder(const Scene& scene, const Candidate& c, std::size_t e)
+{
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    const float reach = std::max(1.5f, 0.5f * scene.sideOffset());  // a side this near the border lies on it
+    const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+    const auto outwards = outwardNormal(a, b, centre, 4);
+    if (!outwards)
+        return false;
+    constexpr int kSamples = 16;
+    int on = 0;
+    for (int s = 0; s < kSamples; ++s) {
+        const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1));
+        on += readable(scene.smooth, p - *outwards * reach) && !readable(scene.smooth, p + *outwards * (2 * reach)) ? 1 : 0;
+    }
+    return on >= kSamples * 2 / 3;
+}
+
+// For an outline with a side on the picture's border (the frame cut the
+// shape there, and the side was not seen): how much longer than they are
+// the two sides running to it must be for the shape to have the ratio
+// `wide` (long side ÷ short side), of the two ways round the one nearer to
+// what is seen; 1 when they need be no longer, or no side is on the border.
+// A card the frame cuts short goes on past it: its seen part is not it.
+double shortOfTheFrame(const Scene& scene, const Candidate& c, double wide)
+{
+    const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    double most = 1;
+    for (std::size_t e = 0; e < 4; ++e) {
+        if (!onTheBorder(scene, c, e))
+            continue;
+        const double running = 0.5 * (length((e + 1) % 4) + length((e + 3) % 4));
+        const double across = 0.5 * (length(e) + length((e + 2) % 4));
+        if (running <= 0 || across <= 0)
+            return 1;
+        // The length the running sides should have, either way round: the
+        // nearer one to what is seen.
+        const double asLong = across * wide, asShort = across / wide;
+        const double should
+            = std::abs(std::log(asLong / running)) < std::abs(std::log(asShort / running)) ? asLong : asShort;
+        most = std::max(most, should / running);
+    }
+    return most;
+}
+
+// The side of `c` on the picture's border, when exactly one is.
+std::optional<std::size_t> sideOnTheBorder(const Scene& scene, const Candidate& c)
+{
+    std::optional<std::size_t> found;
+    for (std::size_t e = 0; e < 4; ++e)
+        if (onTheBorder(scene, c, e)) {
+            if (found)
+                return std::nullopt;
+            found = e;
+        }
+    return found;
+}
+
+// A card of real aspect `wide` (long side ÷ short side) with one side past
+// the picture's border (`c` has that side on the border, short of the
+// card): that side placed where the three seen sides and the aspect put it
+// in perspective. Under perspective the hidden side is not parallel to the
+// one opposite it, and three lines and a ratio do not fix it; a camera
+// does: square pixels, the principal point at the picture's centre and the
+// focal length `focal35` (millimetres for the 35 mm film's frame: the
+// photo's own when it tells, else a phone's main camera's).
+// The hidden side then runs through the vanishing point its direction has
+// on the seen side opposite it (square to the running sides' on the card's
+// plane), where the sides running out to it, brought back onto the plane,
+// have the length the aspect gives them. None when that lies more than 5 %
+// of the diagonal past the border.
+std::optional<Candidate> pastTheFrame(const Scene& scene, const Candidate& c, double wide, double focal35)
+{
+    const auto border = sideOnTheBorder(scene, c);
+    if (!border)
+        return std::nullopt;
+    const std::size_t e = *border;
+    const double width = scene.smooth.cols, height = scene.smooth.rows;
+    const double diagonal = std::hypot(width, height);
+    const double focal = diagonal * focal35 / 43.27;  // 43.27 mm: the 35 mm frame's diagonal
+    const cv::Matx33d K(focal, 0, width / 2, 0, focal, height / 2, 0, 0, 1);
+    const cv::Matx33d inverse = K.inv();
+    const cv::Matx33d conic = inverse.t() * inverse;  // of the absolute conic's image
+    const auto point = [](cv::Point2f p) { return cv::Vec3d(p.x, p.y, 1); };
+    const auto lineThrough = [&](cv::Point2f p, cv::Point2f q) { return point(p).cross(point(q)); };
+    // Corners: the running sides' ends on the border (`e`, `e + 1`) and inside.
+    const cv::Point2f outer1 = c.corners[(e + 1) % 4], inner1 = c.corners[(e + 2) % 4];
+    const cv::Point2f inner3 = c.corners[(e + 3) % 4], outer3 = c.corners[e];
+    const cv::Vec3d running1 = lineThrough(inner1, outer1), running3 = lineThrough(inner3, outer3);
+    const cv::Vec3d opposite = lineThrough(inner1, inner3);
+    const cv::Vec3d vanishing1 = running1.cross(running3);
+    const cv::Vec3d vanishing2 = opposite.cross(conic * vanishing1);
+    const cv::Vec3d horizon = vanishing1.cross(vanishing2);
+    const cv::Vec3d normal = K.t() * horizon;  // of the card's plane, up to scale
+    // A picture's point brought back onto the card's plane (up to one scale
+    // for all); none when it lies on or past the horizon.
+    const auto onPlane = [&](cv::Vec3d x) -> std::optional<cv::Vec3d> {
+        const cv::Vec3d ray = inverse * x;
+        const double depth = normal.dot(ray);
+        if (std::abs(depth) < 1e-12)
+            return std::nullopt;
+        return ray * (1.0 / depth);
+    };
+    const auto p1 = onPlane(point(inner1)), p3 = onPlane(point(inner3));
+    if (!p1 || !p3)
+        return std::nullopt;
+    const double across = cv::norm(*p1 - *p3);
+    const cv::Point2f out1 = outer1 - inner1;
+    const double seen1 = cv::norm(out1);
+    if (across <= 0 || seen1 <= 0)
+        return std::nullopt;
+    const cv::Point2f unit = out1 * static_cast<float>(1 / seen1);
+    // The corners for the hidden side through `t` pixels along running side 1.
+    const auto cornersAt = [&](double t) -> std::optional<std::pair<cv::Point2f, cv::Point2f>> {
+        const cv::Point2f a = inner1 + unit * static_cast<float>(t);
+        const cv::Vec3d hidden = point(a).cross(vanishing2);
+        const cv::Vec3d b = hidden.cross(running3);
+        if (std::abs(b[2]) < 1e-12)
+            return std::nullopt;
+        return std::pair{a, cv::Point2f(static_cast<float>(b[0] / b[2]), static_cast<float>(b[1] / b[2]))};
+    };
+    const auto runningAt = [&](double t) -> std::optional<double> {
+        const auto corners = cornersAt(t);
+        if (!corners)
+            return std::nullopt;
+        const auto q1 = onPlane(point(corners->first)), q3 = onPlane(point(corners->second));
+        if (!q1 || !q3)
+            return std::nullopt;
+        return 0.5 * (cv::norm(*q1 - *p1) + cv::norm(*q3 - *p3)) / across;
+    };
+    // The ratio the running sides should have: of the two ways round, the
+    // nearer one at or past what is seen.
+    const auto seenRatio = runningAt(seen1);
+    if (!seenRatio)
+        return std::nullopt;
+    const double want = *seenRatio <= 1 / wide ? 1 / wide : wide;
+    if (*seenRatio > want)
+        return std::nullopt;  // longer than the card already
+    // Bisection along the running side, out past what 5 % of the diagonal
+    // past the border can need of a side running to it slantwise.
+    double low = seen1, high = seen1 + 0.075 * diagonal;
+    const auto highRatio = runningAt(high);
+    if (!highRatio || *highRatio < want)
+        return std::nullopt;
+    for (int i = 0; i < 40; ++i) {
+        const double middle = 0.5 * (low + high);
+        const auto r = runningAt(middle);
+        if (!r)
+            return std::nullopt;
+        (*r < want ? low : high) = middle;
+    }
+    const auto corners = cornersAt(0.5 * (low + high));
+    if (!corners)
+        return std::nullopt;
+    // Past the border by at most 5 % of the diagonal.
+    const auto pastBy = [&](cv::Point2f p) {
+        const double dx = std::max({0.0, -static_cast<double>(p.x), static_cast<double>(p.x) - (width - 1)});
+        const double dy = std::max({0.0, -static_cast<double>(p.y), static_cast<double>(p.y) - (height - 1)});
+        return std::hypot(dx, dy);
+    };
+    if (pastBy(corners->first) > 0.05 * diagonal || pastBy(corners->second) > 0.05 * diagonal)
+        return std::nullopt;
+    Candidate out = c;
+    out.corners[(e + 1) % 4] = corners->first;
+    out.corners[e] = corners->second;
+    std::vector<cv::Point2f> quad(out.corners.begin(), out.corners.end());
+    out.area = cv::contourArea(quad);
+    return out;
 }
 
 // 1 up to `good`, falling evenly to 0 at `bad` (either way round).
@@ -2353,7 +2540,9 @@ OutlineCues outlineCuesOf(const Scene& scene, const ColourScene& colours, const 
         const double wide = std::max(*aspect, 1 / *aspect);
         cues.aspectOff = std::max(seen / wide, wide / seen);
         cues.surfaceAround = surfaceAround(scene, colours, c);
-        cues.weight *= falling(cues.aspectOff, 1.12, 1.2) * std::clamp(cues.surfaceAround / 0.25, 0.0, 1.0);
+        cues.shortOfFrame = shortOfTheFrame(scene, c, wide);
+        cues.weight *= falling(cues.aspectOff, 1.12, 1.2) * std::clamp(cues.surfaceAround / 0.25, 0.0, 1.0)
+                       * falling(cues.shortOfFrame, 1.04, 1.07);
     }
     return cues;
 }
@@ -2370,6 +2559,7 @@ struct ImageRequestHandler::Impl {
     cv::Mat colour;  // oriented, reduced
     double aspect = 1;
     bool still = false;  // a photo, not one of a stream of frames
+    double focal35 = kPhoneFocal35;  // the lens's focal length, in millimetres for the 35 mm film's frame
     // A copy with its light evened out, searched for whole pages only: a page
     // the frame cuts off is sought on the photo as taken.
     bool evened = false;
@@ -2450,6 +2640,7 @@ struct ImageRequestHandler::Impl {
                 (*levelled)->colour = std::move(even->colour);
                 (*levelled)->aspect = aspect;
                 (*levelled)->still = still;
+                (*levelled)->focal35 = focal35;
                 (*levelled)->evened = true;
             }
         }
@@ -2491,6 +2682,9 @@ std::optional<ImageRequestHandler> ImageRequestHandler::fromImageData(std::span<
     handler.m_impl->colour = reduced(*image, kStillSide);
     handler.m_impl->still = true;
     handler.m_impl->aspect = static_cast<double>(image->cols) / std::max(1, image->rows);
+    // A focal length past a long telephoto's or short of a fisheye's is no camera's.
+    if (const auto focal = imaging::focalLengthIn35mm(data); focal && *focal >= 8 && *focal <= 400)
+        handler.m_impl->focal35 = *focal;
     return handler;
 }
 
@@ -2616,6 +2810,10 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     const Scene& photo = (weighIn ? *weighIn : impl).measured();
     const Candidate grown = grownOverBands(photo, *best);
     Candidate fin = realAspect ? cardBorder(photo, fittedToAspect(photo, grown, *realAspect), *realAspect) : grown;
+    // A card the frame cuts across goes on past it.
+    if (realAspect)
+        if (auto whole = pastTheFrame(photo, fin, std::max(*realAspect, 1 / *realAspect), (weighIn ? *weighIn : impl).focal35))
+            fin = *whole;
     fin.confidence = weighedConfidence(photo, colourSceneOf(photo), fin, realAspect);
     return fin;
 }

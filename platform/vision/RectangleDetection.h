@@ -41,6 +41,7 @@ struct OutlineCues {
     double cornerSkew = 0;     // degrees: how far its least square corner is from square
     double aspectOff = 1;      // its sides' ratio over the known aspect, either way round (1 when none is known)
     double surfaceAround = 1;  // the least share of a side with the surface beyond it (1 when no aspect is known)
+    double shortOfFrame = 1;   // how much longer the sides running to one on the picture's border should be (1: none)
     double weight = 1;         // what the measured confidence is multiplied by
 };
 

@@ -1,10 +1,14 @@
 #include "platform/imaging/Image.h"
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/ExifJpeg.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+
+#include <optional>
+#include <vector>
 
 namespace quillo::imaging {
 namespace {
@@ -55,6 +59,36 @@ TEST(ImageTest, orientationTagAbsentOrBrokenIsOne)
     const std::vector<std::uint8_t> cut(broken.begin(), broken.begin() + 12);
     EXPECT_EQ(imageOrientation(cut), 1);
     EXPECT_EQ(imageOrientation(makePNG(4, 4)), 1);
+}
+
+TEST(ImageTest, readsTheFocalLengthForThe35mmFrame)
+{
+    struct Case {
+        const char* name;
+        bool little;
+        std::optional<std::uint16_t> focal;
+        std::optional<int> want;
+    };
+    const Case cases[] = {
+        {"Intel byte order, 26 mm", true, 26, 26},
+        {"Motorola byte order, 77 mm", false, 77, 77},
+        {"0: not known", true, 0, std::nullopt},
+        {"no camera's directory", false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto jpeg = test::withFocalLength(makeJPEG(16, 16), c.little, c.focal);
+        EXPECT_EQ(focalLengthIn35mm(jpeg), c.want);
+        EXPECT_EQ(imageOrientation(jpeg), 1);
+        EXPECT_TRUE(decode(jpeg));
+    }
+    EXPECT_EQ(focalLengthIn35mm(makeJPEG(16, 16)), std::nullopt);
+    EXPECT_EQ(focalLengthIn35mm(makePNG(4, 4)), std::nullopt);
+    // The orientation is still read beside it.
+    auto turned = test::withFocalLength(makeJPEG(16, 16), true, 28);
+    turned[2 + 4 + 6 + 8 + 2 + 8] = 6;  // the first entry's value
+    EXPECT_EQ(imageOrientation(turned), 6);
+    EXPECT_EQ(focalLengthIn35mm(turned), 28);
 }
 
 // The stored picture: left half red, right half blue, a green band on top.

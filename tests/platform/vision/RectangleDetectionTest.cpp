@@ -3,10 +3,15 @@
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
 #include "tests/platform/vision/fixtures/DocumentPhotos.h"
+#include "tests/support/ExifJpeg.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
 #include <string>
 
 namespace quillo::test::vision {
@@ -77,10 +82,13 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
 }
 
 // The still detector's outline of the photo, judged against its truth.
-test::vision::Verdict photoVerdict(const test::vision::DocumentPhoto& photo, test::vision::OutlineError& error)
+test::vision::Verdict photoVerdict(const test::vision::DocumentPhoto& photo, test::vision::OutlineError& error,
+                                   std::optional<double> realAspect = std::nullopt)
 {
     namespace fixture = test::vision;
-    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
+    DocumentSegmentationRequest request;
+    request.realAspect = realAspect;
+    const auto found = request.perform(*ImageRequestHandler::fromImageData(photo.jpeg));
     if (found.empty())
         return fixture::judge(photo, std::nullopt, &error);
     const auto& o = found.front();
@@ -257,6 +265,89 @@ TEST(DocumentSegmentation, PlacesACornerTheFrameCutsOffWhereItsSidesMeet)
         test::vision::OutlineError error;
         EXPECT_EQ(photoVerdict(test::vision::pageOnDesk(c.corners), error), test::vision::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
+// The corners, in pixels of a 1280 × 960 photo, of a card 85.6 × 54 mm seen
+// by a camera of focal length `lens` (millimetres for the 35 mm frame; square
+// pixels, centred) from as far as makes it about half the picture's height:
+// turned `spin` degrees in its plane, then tilted `pitch` degrees about the
+// picture's rows and `yaw` about its columns, its centre seen at `centre`.
+test::vision::Corners seenCard(double spin, double pitch, double yaw, std::array<double, 2> centre, double lens)
+{
+    const double focal = 1600 * lens / 43.27, depth = 110 * lens / 26;
+    const double r = spin * std::numbers::pi / 180, p = pitch * std::numbers::pi / 180, y = yaw * std::numbers::pi / 180;
+    const double half[4][2] = {{-42.8, -27}, {42.8, -27}, {42.8, 27}, {-42.8, 27}};
+    test::vision::Corners out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        // Turned in the plane, then about x (rows), then about y (columns).
+        const double x0 = half[i][0] * std::cos(r) - half[i][1] * std::sin(r);
+        const double y0 = half[i][0] * std::sin(r) + half[i][1] * std::cos(r);
+        const double y1 = y0 * std::cos(p), z1 = y0 * std::sin(p);
+        const double x2 = x0 * std::cos(y) + z1 * std::sin(y), z2 = -x0 * std::sin(y) + z1 * std::cos(y);
+        const double X = x2 + (centre[0] - 640) * depth / focal, Y = y1 + (centre[1] - 480) * depth / focal;
+        const double Z = z2 + depth;
+        out[i] = {640 + focal * X / Z, 480 + focal * Y / Z};
+    }
+    return out;
+}
+
+// How far the two corners farthest out to the right (`side` 0), bottom
+// (1), left (2) or top (3) lie past that border, in pixels: the nearer, then
+// the farther.
+std::array<double, 2> sidePastBy(const test::vision::Corners& q, int side)
+{
+    std::array<double, 4> past;
+    for (std::size_t i = 0; i < 4; ++i)
+        past[i] = side == 0 ? q[i][0] - 1280 : side == 1 ? q[i][1] - 960 : side == 2 ? -q[i][0] : -q[i][1];
+    std::sort(past.begin(), past.end());
+    return {past[2], past[3]};
+}
+
+TEST(DocumentSegmentation, PlacesACardsSidePastTheFrameFromTheSidesSeenAndItsAspect)
+{
+    // Cards seen in true perspective, tilted up to 20 degrees, slid until one
+    // side lies 3 to 4.5 % of the diagonal (1600 pixels) past a border of
+    // the picture at its far end, and more than 0.5 % at its near one: only the
+    // sides running out to that border and the one opposite are seen.
+    struct Case {
+        const char* name;
+        double spin, pitch, yaw;
+        int side;      // right, bottom, left, top
+        double past;   // of the diagonal
+        int lens = 26;        // mm for the 35 mm frame
+        bool told = false;    // by the photo's EXIF
+    };
+    const Case cases[] = {
+        {"past the right, tilted away at the top", -2, 10, 0, 0, 0.045},
+        {"past the right, turned about its columns", -1, 0, 18, 0, 0.035},
+        {"past the left, tilted both ways", 1, -5, 10, 2, 0.045},
+        {"past the bottom, tilted away at the top", 0, 20, -5, 1, 0.03},
+        {"past the top, its top tilted towards the camera", 0, -12, 3, 3, 0.035},
+        {"past the right through a longer lens, which the photo tells", 0, 0, 25, 0, 0.035, 70, true},
+        {"past the bottom through a wide lens, which the photo tells", 1, 25, 0, 1, 0.03, 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Slid along the picture's rows or columns until the side is that far out.
+        double low = 0, high = 700;
+        const auto at = [&](double shift) {
+            const bool acrossRows = c.side == 0 || c.side == 2;
+            const double sign = c.side < 2 ? 1 : -1;
+            return seenCard(c.spin, c.pitch, c.yaw,
+                            {640 + (acrossRows ? sign * shift : 0), 480 + (acrossRows ? 0 : sign * shift)}, c.lens);
+        };
+        for (int i = 0; i < 50; ++i)
+            (sidePastBy(at((low + high) / 2), c.side)[1] < c.past * 1600 ? low : high) = (low + high) / 2;
+        const auto pixels = at((low + high) / 2);
+        ASSERT_GT(sidePastBy(pixels, c.side)[0], 0.005 * 1600) << "the whole side is out";
+        test::vision::OutlineError error;
+        auto photo = test::vision::pageOnDesk(pixels);
+        if (c.told)
+            photo.jpeg = test::withFocalLength(photo.jpeg, true, static_cast<std::uint16_t>(c.lens));
+        EXPECT_EQ(photoVerdict(photo, error, 85.6 / 54), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+        EXPECT_LE(error.corner, 0.005);
     }
 }
 

@@ -270,6 +270,36 @@ TEST(DocumentDetector, ABusinessCardsBorderWinsOverItsFooterBand)
     expectCardsBorderWithinHalfAPerCent(names);
 }
 
+TEST(DocumentDetector, ShowsNoCardTheFrameCutsShortNorABoxPrintedOnIt)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // ID cards (a header band and a photo box), business cards (a footer
+    // band) and bank cards, alone or slid past the frame, on grained and
+    // smooth surfaces, their aspect given: where the card is not found,
+    // nothing is shown, never its photo box (as smooth as print round it,
+    // though its colour be one a busy surface shows) nor its part inside
+    // the frame (short of the card's aspect across the side the frame cuts).
+    int scenes = 0, cut = 0, found = 0;
+    for (const bool heldOut : {false, true})
+        for (const auto& c : fixture::cardScenePhotoSet(heldOut)) {
+            const auto scene = fixture::scenePhoto(c);
+            ASSERT_TRUE(scene.expectedAspect);
+            fixture::OutlineError error;
+            const auto verdict = fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error);
+            EXPECT_TRUE(verdict == fixture::Verdict::hit || verdict == fixture::Verdict::missed)
+                << c.name << ": " << fixture::verdictName(verdict) << ", corner error " << error.corner << ", IoU " << error.iou;
+            ++scenes;
+            cut += c.kind == fixture::SceneKind::cardPastTheFrame ? 1 : 0;
+            found += verdict == fixture::Verdict::hit ? 1 : 0;
+        }
+    // Both kinds are in the table, and it is not passed by finding nothing.
+    EXPECT_GE(cut, 10);
+    EXPECT_GT(scenes, cut + 10);
+    EXPECT_GE(found, scenes / 3);
+}
+
 TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
 {
     namespace fixture = test::vision;
