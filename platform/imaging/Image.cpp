@@ -619,6 +619,17 @@ std::uint64_t encodesMade() { return encodeCount.load(std::memory_order_relaxed)
 
 namespace {
 
+// Whether at least half of a row's pixels repeat the one on their left.
+bool mostlyRuns(const std::uint8_t* row, int width, std::size_t pixelBytes)
+{
+    int repeats = 0;
+    for (int x = 1; x < width; ++x) {
+        const std::uint8_t* pixel = row + std::size_t(x) * pixelBytes;
+        repeats += std::memcmp(pixel, pixel - pixelBytes, pixelBytes) == 0;
+    }
+    return 2 * repeats >= width;
+}
+
 // PNG of rows that `row(y, buffer)` gives as blue, green, red (and straight
 // alpha) bytes, in `buffer` or elsewhere.
 template <class RowOf>
@@ -652,8 +663,24 @@ std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_bgr(png);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(row(y, buffer.data())));
+    // Adaptively, a row that is mostly runs of one colour (paper, text,
+    // line art) is left as it is: zlib finds its repeats better unfiltered
+    // than after any filter, and trying the filters on it is most of the
+    // encode's time. Other rows (photographs, gradients) get libpng's pick.
+    // The first row is written with all the filters allowed: libpng sets
+    // up its rows then, and keeps the row above only if filters that need
+    // it are allowed.
+    int filters = rows == PNGRows::adaptive ? PNG_ALL_FILTERS : PNG_FILTER_NONE;
+    const std::size_t pixelBytes = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* samples = row(y, buffer.data());
+        if (rows == PNGRows::adaptive && y > 0) {
+            const int wanted = mostlyRuns(samples, width, pixelBytes) ? PNG_FILTER_NONE : PNG_ALL_FILTERS;
+            if (wanted != filters)
+                png_set_filter(png, PNG_FILTER_TYPE_BASE, filters = wanted);
+        }
+        png_write_row(png, const_cast<png_bytep>(samples));
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     out.shrink_to_fit();

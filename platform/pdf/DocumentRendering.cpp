@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -324,7 +325,9 @@ struct RendererDocument {
     {
         if (!painter) {
             SplashColor white = {255, 255, 255, 255};
-            painter = std::make_unique<SplashOutputDev>(splashModeRGB8, 4, false, white, true);
+            // Blue, green, red and a fourth byte a pixel: on a little-endian
+            // machine the words of an image, once the fourth byte is opaque.
+            painter = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, white, true);
             painter->setFontAntialias(true);
             painter->setVectorAntialias(true);
             painter->setFreeTypeHinting(false, false);
@@ -378,17 +381,22 @@ std::optional<imaging::Image> renderOverWhite(RendererPage& p, const PDFRectangl
         }
     }
     const std::unique_ptr<SplashBitmap> bitmap(painter.takeBitmap());
-    if (!bitmap || bitmap->getMode() != splashModeRGB8)
+    if (!bitmap || bitmap->getMode() != splashModeXBGR8)
         return std::nullopt;
-    imaging::Image image(pixelWidth, pixelHeight);
+    imaging::Image image(pixelWidth, pixelHeight);  // white where the bitmap falls short
     const int width = std::min(pixelWidth, bitmap->getWidth()), height = std::min(pixelHeight, bitmap->getHeight());
-    std::fill(image.pixels.begin(), image.pixels.end(), 0xFFFFFFFFu);
     const unsigned char* rows = bitmap->getDataPtr();
     for (int y = 0; y < height; ++y) {
         const unsigned char* from = rows + static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize();
         std::uint32_t* to = &image.at(0, y);
-        for (int x = 0; x < width; ++x, from += 3)
-            to[x] = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(to, from, std::size_t(width) * 4);
+            for (int x = 0; x < width; ++x)
+                to[x] |= 0xFF000000u;
+        } else {
+            for (int x = 0; x < width; ++x, from += 4)
+                to[x] = 0xFF000000u | std::uint32_t(from[2]) << 16 | std::uint32_t(from[1]) << 8 | from[0];
+        }
     }
     return image;
 }

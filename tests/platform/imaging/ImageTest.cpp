@@ -250,6 +250,16 @@ TEST(ImageTest, pngRowsEitherWayGiveBackEveryPixel)
         {"premultiplied half-transparent stripes", 17, 9, true,
          [](int x, int) { return x % 2 ? 0x80000080u : 0xFF00FF00u; }},
         {"one pixel", 1, 1, false, [](int, int) { return 0xFF123456u; }},
+        {"one row of runs", 40, 1, false, [](int x, int) { return x < 30 ? 0xFFFFFFFFu : 0xFF000000u; }},
+        {"one column", 1, 25, false, [](int, int y) { return 0xFF000000u | std::uint32_t(y * 10); }},
+        // Plain and grainy rows by turns, so that the rows' filters change
+        // again and again within the picture.
+        {"paper rows between grainy rows", 61, 30, false,
+         [](int x, int y) {
+             return (y / 2) % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u | std::uint32_t((x * 7919 + y * 104729) % 0xFFFFFF);
+         }},
+        {"transparent rows between grainy rows", 29, 14, true,
+         [](int x, int y) { return y % 3 == 1 ? 0u : 0xFF000000u | std::uint32_t((x * 131 + y * 17) % 251) << 8; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +279,42 @@ TEST(ImageTest, pngRowsEitherWayGiveBackEveryPixel)
             EXPECT_EQ(back->pixels, image.pixels);
         }
     }
+}
+
+// Adaptive rows cost nothing on drawn pages (runs of paper and strokes
+// compress as well as unfiltered) and keep their gain on continuous tone.
+TEST(ImageTest, adaptivePNGRowsAreNoLargerThanUnfilteredOnDrawnPagesAndSmallerOnGradients)
+{
+    const auto paint = [](int width, int height, auto pixel) {
+        Image image(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.at(x, y) = pixel(x, y);
+        return image;
+    };
+    // Lines of antialiased "glyphs" on white: stems and bars from a few
+    // shapes repeated along each line, their edges in the greys that
+    // coverage gives, words apart, margins around.
+    const Image page = paint(400, 300, [](int x, int y) -> std::uint32_t {
+        const int line = y % 24, cell = x % 9, glyph = (x / 9 + y / 24) % 5;
+        if (line >= 14 || cell >= 7 || x < 20 || x > 380 || (x / 9) % 6 == 5)
+            return 0xFFFFFFFFu;
+        const int stem = 1 + glyph % 3;
+        const bool bar = glyph % 2 == 0 && (line == 3 || line == 12) && cell < 6;
+        std::uint32_t grey = 0xFF;
+        if (cell == stem || bar)
+            grey = 0x10;
+        else if (cell == stem + 1 || cell == stem - 1)
+            grey = std::uint32_t(0x40 + ((line * 3 + glyph * 5 + cell) % 12) * 0x10);
+        return 0xFF000000u | grey * 0x010101u;
+    });
+    const Image gradient = paint(300, 200, [](int x, int y) {
+        return 0xFF000000u | std::uint32_t(x * 255 / 300) << 16 | std::uint32_t(y * 255 / 200) << 8
+               | std::uint32_t((x + y) * 255 / 500);
+    });
+    const auto size = [](const Image& image, PNGRows rows) { return encodePNG(image, rows).value().size(); };
+    EXPECT_LE(size(page, PNGRows::adaptive), size(page, PNGRows::unfiltered));
+    EXPECT_LT(size(gradient, PNGRows::adaptive), size(gradient, PNGRows::unfiltered) * 3 / 4);
 }
 
 TEST(ImageTest, jpegQualityIsRaisedToATenth)
