@@ -58,7 +58,7 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
         step("the editor opens on the handed-over document");
         QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
         QQuickItem& page = item(names::pageCanvas(0), &editor, 60s);
-        settle(500ms);
+        waitUntilAtRest(page);
 
         step("place a text item on the first page and type");
         QQuickItem& textTool = item(names::tool("text"), &editor);

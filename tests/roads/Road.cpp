@@ -738,6 +738,17 @@ void Road::waitUntil(const std::function<bool()>& condition, const std::string& 
     }
 }
 
+void Road::waitUntilAtRest(const QQuickItem& item, std::chrono::milliseconds timeout)
+{
+    const auto moving = [&] {
+        for (const QQuickItem* up = &item; up; up = up->parentItem())
+            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                return true;
+        return false;
+    };
+    waitUntil([&] { return !moving(); }, "the screen ends its transition", timeout);
+}
+
 void Road::settle(std::chrono::milliseconds duration)
 {
     const auto until = Clock::now() + duration;
@@ -946,15 +957,8 @@ QQuickItem& Road::openInViewer(const std::filesystem::path& document)
     tap(*row);
     QQuickItem& viewer = item(names::documentViewer, nullptr, 30s);
     QQuickItem& page = item(names::readerPage, &viewer, 30s);
-    // Drawn, and at rest: the library's stack has ended its push (its
-    // animators move the page only on the screen until they end).
-    const auto moving = [&] {
-        for (QQuickItem* up = &page; up; up = up->parentItem())
-            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                return true;
-        return false;
-    };
-    waitUntil([&] { return page.property("status").toInt() == 1 && !moving(); }, "the page is drawn", 60s);
+    waitUntil([&] { return page.property("status").toInt() == 1; }, "the page is drawn", 60s);
+    waitUntilAtRest(page);
     settle(300ms);
     return viewer;
 }

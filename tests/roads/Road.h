@@ -178,6 +178,10 @@ protected:
     // Runs the event loop for a moment (animations, queued work) without
     // waiting for anything in particular.
     void settle(std::chrono::milliseconds duration = 300ms);
+    // Waits until no stack view that holds `item` is pushing or popping: a
+    // stack view in a transition takes no taps, and its animators move what
+    // it pushes only on the screen until they end.
+    void waitUntilAtRest(const QQuickItem& item, std::chrono::milliseconds timeout = 30s);
 
     // The window as drawn now; kept as road-artifacts/<road>-<name>.png.
     QImage screenshot(const std::string& name);

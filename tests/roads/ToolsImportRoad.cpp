@@ -67,7 +67,7 @@ TEST_F(ToolsRoad, CreateAPdf)
         step("the editor opens the new document with the text tool");
         QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
         QQuickItem& page = item(names::pageCanvas(0), &editor, 60s);
-        settle(500ms);
+        waitUntilAtRest(page);
         tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.3));
         waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "a text item is on the page");
         typeText(QStringLiteral("Site visit"));
