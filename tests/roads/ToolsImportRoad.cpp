@@ -67,6 +67,9 @@ TEST_F(ToolsRoad, CreateAPdf)
         step("the editor opens the new document with the text tool");
         QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
         QQuickItem& page = item(names::pageCanvas(0), &editor, 60s);
+        // The text tool is armed once the document has loaded: its banner
+        // asks for the tap.
+        item(names::hintBanner, &editor, 60s);
         waitUntilAtRest(page);
         tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.3));
         waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "a text item is on the page");
