@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace quillo::test::vision {
@@ -174,17 +175,31 @@ test::vision::Verdict sceneVerdict(const std::string& name, test::vision::Outlin
     return photoVerdict(fixture::scenePhoto(*c).photo, error);
 }
 
+// A scene of the fixture set by name, and what about it the detector must
+// get right.
+struct NamedScene {
+    const char* name;
+    const char* why;
+};
+
+// Every scene is found within the hit bounds.
+void expectEverySceneFound(std::span<const NamedScene> scenes)
+{
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        test::vision::OutlineError error;
+        EXPECT_EQ(sceneVerdict(c.name, error), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
 TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
 {
     if (!test::vision::sceneTexturesInstalled())
         GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
     // Each a scene the still detector once outlined wrongly, and why it is
     // found now:
-    struct Case {
-        const char* name;
-        const char* why;
-    };
-    const Case cases[] = {
+    const NamedScene cases[] = {
         // Two sheets side by side, the right one over the left: the outline
         // spanned both.
         {"overlapping sheets 1 on Wood/walnut", "the top sheet's corner over the other completed from its sides"},
@@ -195,12 +210,7 @@ TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
         {"business card 4 on Stone/granite1, barrel", "grown over the band to where it steps to the stone"},
         {"business card 2 on Wood/pine", "grown over the band to where it steps to the board"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
-        test::vision::OutlineError error;
-        EXPECT_EQ(sceneVerdict(c.name, error), test::vision::Verdict::hit)
-            << "corner error " << error.corner << ", IoU " << error.iou;
-    }
+    expectEverySceneFound(cases);
 }
 
 TEST(DocumentSegmentation, ReportsTheCuesAPhotosOutlineIsWeighedBy)
@@ -387,11 +397,7 @@ TEST(DocumentSegmentation, FindsABulgingSpreadByItsOuterCorners)
     // outlined with corners where straight lines across the bows meet (2.2
     // to 2.4 % off), while only a spread with straight sides was followed,
     // and only when no traced shape was taken for the page.
-    struct Case {
-        const char* name;
-        const char* how;
-    };
-    const Case cases[] = {
+    const NamedScene cases[] = {
         {"bulging spread 1 on Wood/wood2", "the pages curling in towards the fold, one more than the other"},
         {"bulging spread 4 on Plant/leaves, barrel", "on leaves, through a wide lens"},
         {"bulging spread 7 on Stone/stone33, JPEG 50", "on stone, JPEG 50; was fitted 2.25 % off"},
@@ -402,12 +408,7 @@ TEST(DocumentSegmentation, FindsABulgingSpreadByItsOuterCorners)
         {"bulging spread 2 on Stone/amethyst, JPEG 50", "on a veined stone, JPEG 50"},
         {"book spread 2 on Wood/wood5 (shape), barrel", "on a grained board, through a wide lens"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.how);
-        test::vision::OutlineError error;
-        EXPECT_EQ(sceneVerdict(c.name, error), test::vision::Verdict::hit)
-            << "corner error " << error.corner << ", IoU " << error.iou;
-    }
+    expectEverySceneFound(cases);
 }
 
 TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
