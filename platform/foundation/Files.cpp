@@ -202,7 +202,7 @@ void writeAllOrThrow(int fd, std::string_view bytes)
 // Copies a regular file's bytes into a new file, synced and closed with every
 // step checked, so that a full disk is reported as such (the standard
 // library's copy turns a short write into EIO).
-std::error_code copyFileContents(const Path& from, const Path& to, mode_t mode)
+std::error_code copyFileContents(const Path& from, const Path& to, mode_t mode, Durability durability)
 {
     Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (source.get() < 0)
@@ -229,7 +229,7 @@ std::error_code copyFileContents(const Path& from, const Path& to, mode_t mode)
             break;
         }
     }
-    if (!ec && (::fchmod(target.get(), mode) != 0 || ::fsync(target.get()) != 0))
+    if (!ec && (::fchmod(target.get(), mode) != 0 || (durability == Durability::synced && ::fsync(target.get()) != 0)))
         ec = lastError();
     if (!ec && ::close(target.release()) != 0)
         ec = lastError();
@@ -240,7 +240,8 @@ std::error_code copyFileContents(const Path& from, const Path& to, mode_t mode)
 
 // Copies `from` to a scratch item beside `to`, so that a failure leaves
 // nothing behind at `to`; returns the scratch item's path.
-Path copyToScratch(FileOperation operation, const Path& from, const Path& to)
+Path copyToScratch(FileOperation operation, const Path& from, const Path& to,
+                   Durability durability = Durability::synced)
 {
     struct stat st;
     if (!lstatOf(from, st))
@@ -256,7 +257,7 @@ Path copyToScratch(FileOperation operation, const Path& from, const Path& to)
     } else if (S_ISLNK(st.st_mode)) {
         std::filesystem::copy_symlink(from, scratch, ec);
     } else {
-        ec = copyFileContents(from, scratch, st.st_mode & 07777);
+        ec = copyFileContents(from, scratch, st.st_mode & 07777, durability);
     }
     if (!ec) {
         keepModificationDate(from, scratch);
@@ -550,18 +551,19 @@ void move(const Path& from, const Path& to)
         fail(FileOperation::move, ec, from, to);
 }
 
-void copy(const Path& from, const Path& to)
+void copy(const Path& from, const Path& to, Durability durability)
 {
     if (files::exists(to))
         fail(FileOperation::copy, std::make_error_code(std::errc::file_exists), from, to);
-    const Path scratch = copyToScratch(FileOperation::copy, from, to);
+    const Path scratch = copyToScratch(FileOperation::copy, from, to, durability);
     if (renameNoReplace(scratch, to) != 0) {
         const std::error_code code = lastError();
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
         fail(FileOperation::copy, code, from, to);
     }
-    syncFolderOf(to);
+    if (durability == Durability::synced)
+        syncFolderOf(to);
 }
 
 void replaceItem(const Path& original, const Path& replacement)

@@ -75,6 +75,10 @@ struct ItemInfo {
 // Protection classes: `complete` means the owner only (0600 files, 0700
 // folders); `none` means the usual 0644 / 0755.
 enum class FileProtection { none, complete };
+// Whether a write flushes what it wrote to disk before it returns, or leaves
+// that to its caller (synchronizeFile, synchronizeFolder) or to nobody, for
+// a working file read back and removed.
+enum class Durability { synced, deferred };
 
 // Whether anything (file, folder, even a dangling link) occupies the path.
 bool exists(const Path& path) noexcept;
@@ -98,8 +102,9 @@ void createFolder(const Path& path);
 // Moves an item to a location where nothing is yet; fails when something is
 // there. Works across volumes (copies, then removes the source).
 void move(const Path& from, const Path& to);
-// Copies a file or a whole folder to a location where nothing is yet.
-void copy(const Path& from, const Path& to);
+// Copies a file or a whole folder to a location where nothing is yet;
+// `deferred` leaves a file's copy and its folder unsynced.
+void copy(const Path& from, const Path& to, Durability durability = Durability::synced);
 // Puts the item at `replacement` in the place of the existing item at
 // `original` in one step that readers never see half done; the replacement is
 // consumed. Fails when nothing is at `original`.

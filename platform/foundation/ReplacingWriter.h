@@ -25,9 +25,8 @@ namespace quillo::foundation::files {
 // A writer of many files at once may defer the syncs (Durability::deferred):
 // commit() then checks and renames without flushing to disk, and the caller
 // makes every such file durable with synchronizeFile() and their folder with
-// one synchronizeFolder() before it tells anyone that the files are saved.
-enum class Durability { synced, deferred };
-
+// one synchronizeFolder() before it tells anyone that the files are saved
+// (`Durability` is declared with the file manager's calls).
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const Path& path, FileProtection protection = FileProtection::complete,

@@ -14,19 +14,10 @@ std::int64_t sizeOf(const std::filesystem::path& file)
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-void copy(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    // The file manager's copy is synced before it takes its name.
-    removeIfPresent(to);
-    foundation::files::copy(from, to);
-}
-
-void copyUnsynced(const std::filesystem::path& from, const std::filesystem::path& to)
+void copy(const std::filesystem::path& from, const std::filesystem::path& to, foundation::files::Durability durability)
 {
     removeIfPresent(to);
-    std::filesystem::copy_file(from, to);
-    // The owner's alone, as the file manager's copies are.
-    std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    foundation::files::copy(from, to, durability);
 }
 
 void move(const std::filesystem::path& from, const std::filesystem::path& to) { std::filesystem::rename(from, to); }

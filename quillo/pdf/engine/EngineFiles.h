@@ -2,6 +2,8 @@
 
 // File helpers the engine's operations share.
 
+#include "platform/foundation/Files.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -10,12 +12,11 @@ namespace quillo::pdf::files {
 
 // The file's size in bytes; 0 when it cannot be read.
 std::int64_t sizeOf(const std::filesystem::path& file);
-// A byte-for-byte copy, synced, in place of anything at `to`; the file
-// manager's error passes through.
-void copy(const std::filesystem::path& from, const std::filesystem::path& to);
-// The same, not synced: for a working file that a later step changes and
-// syncs, or hands to one that does.
-void copyUnsynced(const std::filesystem::path& from, const std::filesystem::path& to);
+// A byte-for-byte copy in place of anything at `to`, synced unless
+// `deferred` (a working file that a later step changes and syncs, or hands
+// to one that does); the file manager's error passes through.
+void copy(const std::filesystem::path& from, const std::filesystem::path& to,
+          foundation::files::Durability durability = foundation::files::Durability::synced);
 // Moves a workspace file to another workspace location.
 void move(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file if it is there; a failure is ignored.

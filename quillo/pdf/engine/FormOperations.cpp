@@ -237,7 +237,7 @@ Task<std::filesystem::path> PDFEngine::flattenForm(std::filesystem::path file, F
     // A working copy, synced by none of the steps here: the one that keeps
     // it (the library's import) flushes it to disk once, whole.
     const auto flat = temporaryURL(outputName, "pdf");
-    files::copyUnsynced(file, flat);
+    files::copy(file, flat, foundation::files::Durability::deferred);
     try {
         UpdateOptions options = updateOptions(password);
         options.synced = false;
