@@ -14,7 +14,10 @@ Window {
     color: Theme.canvas
 
     // The standard controls (menus, dialogs, their labels, fields and
-    // buttons) take the app's colours in both appearances.
+    // buttons) take the app's colours in both appearances. Their lists draw
+    // the current row (the file chooser's, a combo box's) as a ground barely
+    // tinted with the highlight and write it in highlightedText, so that is
+    // the text colour: the colour on the accent would vanish there.
     palette.window: Theme.panel
     palette.windowText: Theme.text
     palette.base: Theme.panel
@@ -24,7 +27,7 @@ Window {
     palette.buttonText: Theme.text
     palette.brightText: Theme.onAccent
     palette.highlight: Theme.accent
-    palette.highlightedText: Theme.onAccent
+    palette.highlightedText: Theme.text
     palette.placeholderText: Theme.textTertiary
     palette.toolTipBase: Theme.panel
     palette.toolTipText: Theme.text
