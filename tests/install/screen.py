@@ -77,7 +77,12 @@ def read_screen():
             for (band_top, number, _), tsv in pool.map(reading, jobs):
                 for row in tsv.splitlines()[1:]:
                     cells = row.split("\t")
-                    if len(cells) < 12 or not cells[11].strip() or float(cells[10]) < 30:
+                    # Every word read is kept, however unsure tesseract is of
+                    # it: a phrase matches only words that read exactly as
+                    # its own, and a word beside an icon is read with the
+                    # icon as a stray mark before it ("(Lantern") at a low
+                    # confidence, however plain its letters.
+                    if len(cells) < 12 or not cells[11].strip():
                         continue
                     key = (band_top, number, cells[2], cells[3], cells[4])
                     left, top, wide, high = (int(c) / SCALE for c in cells[6:10])
