@@ -3,13 +3,12 @@
 #include "platform/pdf/Document.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,7 @@ namespace fx = test::pdf;
 
 // Whether the renderer module is mapped into this process (this program
 // links the renderer's text layer for its own tests, so Poppler itself is).
-bool rendererMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find(QUILLO_PDF_RENDERER_FILE_NAME) != std::string::npos;
-}
+bool rendererMapped() { return test::isMappedHere(QUILLO_PDF_RENDERER_FILE_NAME); }
 
 // What a use of a document does with the renderer, each in a process of its
 // own so that nothing is loaded before it: reading and rewriting the
