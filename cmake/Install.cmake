@@ -1,6 +1,6 @@
 # Installing Quillo as a desktop app under CMAKE_INSTALL_PREFIX (/usr/local,
 # ~/.local, or /usr in the package): the programs in bin, the text
-# recognition and video modules in lib/quillo (the app looks there next to its bin),
+# recognition, video and renderer modules in lib/quillo (the app looks there next to its bin),
 # the desktop entries, the link handler and the icons in share. The QML
 # modules, share pages and other resources are compiled into the programs.
 include(GNUInstallDirs)
@@ -9,9 +9,9 @@ install(TARGETS quillo quillo-handoff quillo-convert quillo-convert-service RUNT
 if(TARGET quillo-widgets)
   install(TARGETS quillo-widgets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# lib/quillo, whatever the platform's libdir: the text recognition and video
-# modules' loaders look there.
-install(TARGETS quillo_text_recognizer quillo_video LIBRARY DESTINATION lib/quillo)
+# lib/quillo, whatever the platform's libdir: the text recognition, video
+# and renderer modules' loaders look there.
+install(TARGETS quillo_text_recognizer quillo_video quillo_pdf_renderer LIBRARY DESTINATION lib/quillo)
 
 install(FILES quillo/app/quillo.desktop QuilloWidgetsExtension/quillo-widgets.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,9 +1,9 @@
 #pragma once
 
 // For the document layer's own code: the state behind a Document and its
-// pages, shared by the object side (Document.cpp, qpdf only) and the
-// renderer's side (DocumentRendering.cpp, Poppler's core), so that a
-// program that never renders links without the renderer.
+// pages, shared by the object side (Document.cpp) and the renderer's side
+// (DocumentRendering.cpp, which hands pages to the renderer module), both on
+// qpdf alone: a program loads the renderer only when it draws.
 
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageTree.h"

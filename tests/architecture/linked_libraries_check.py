@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
 """What each program loads at start, read from outside with ldd.
 
-    linked_libraries_check.py NAME=PROGRAM[:LIMIT] ... [--not NAME=PREFIX,...] --module MODULE
+    linked_libraries_check.py NAME=PROGRAM[:LIMIT] ... [--not NAME=PREFIX,...] --module MODULE=PREFIX ...
 
 Every program loads at most LIMIT shared libraries when given one (all of
 them, the ones its own libraries need included) and none of OpenCV's picture codecs or
-video layer: pictures go through our own codecs, and videos and webcams
-through MODULE, loaded only when one is opened. MODULE itself must load
-the video layer, or the check could not tell it apart. Each --not names
+video layer, nor the renderer: pictures go through our own codecs, videos
+and webcams through a module loaded only when one is opened, and pages are
+drawn by a module loaded at the first page drawn. Each module must itself
+load a library whose name starts with its PREFIX (the one the programs must
+not), or the check could not tell it apart. Each --not names
 libraries a program's code does not call (by the start of their names), so
 it must not load them either. Prints every program's count. A sanitizer's
 runtime, which a sanitizer build links into every program, is not counted.
 """
 import subprocess, sys
 
-FORBIDDEN = ("libopencv_imgcodecs", "libopencv_videoio")
+FORBIDDEN = ("libopencv_imgcodecs", "libopencv_videoio", "libpoppler")
 SANITIZERS = ("libasan", "libtsan", "liblsan", "libubsan")
 
 
@@ -30,11 +32,12 @@ def loaded(path):
 
 
 def main(argv):
-    programs, module, uncalled = [], None, {}
+    programs, modules, uncalled = [], [], {}
     it = iter(argv)
     for arg in it:
         if arg == "--module":
-            module = next(it)
+            path, _, prefix = next(it).rpartition("=")
+            modules.append((path, prefix))
         elif arg == "--not":
             name, _, prefixes = next(it).partition("=")
             uncalled.setdefault(name, []).extend(p for p in prefixes.split(",") if p)
@@ -43,8 +46,11 @@ def main(argv):
             path, _, limit = rest.partition(":")
             programs.append((name, path, int(limit) if limit else None))
     failures = []
-    if module is None or not any(n.startswith("libopencv_videoio") for n in loaded(module)):
-        failures.append(f"the video module {module} does not load the video layer: the check sees nothing")
+    if not modules:
+        failures.append("no module given: the check sees nothing")
+    for path, prefix in modules:
+        if not any(n.startswith(prefix) for n in loaded(path)):
+            failures.append(f"the module {path} does not load {prefix}: the check sees nothing")
     for name, path, limit in programs:
         names = loaded(path)
         bad = sorted(n for n in names if n.startswith(FORBIDDEN + tuple(uncalled.get(name, ()))))

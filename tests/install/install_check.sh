@@ -40,7 +40,7 @@ export PATH="$prefix/bin:/usr/bin:/bin" XDG_DATA_DIRS="$prefix/share:/usr/share"
 
 # The tree.
 for f in bin/quillo bin/quillo-widgets bin/quillo-handoff bin/quillo-convert bin/quillo-convert-service \
-         lib/quillo/libquillo_text_recognizer.so lib/quillo/libquillo_video.so share/applications/quillo.desktop \
+         lib/quillo/libquillo_text_recognizer.so lib/quillo/libquillo_video.so lib/quillo/libquillo_pdf_renderer.so share/applications/quillo.desktop \
          share/applications/quillo-widgets.desktop share/icons/hicolor/scalable/apps/quillo.svg; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done

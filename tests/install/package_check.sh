@@ -25,7 +25,7 @@ done
 
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/quillo usr/bin/quillo-widgets usr/bin/quillo-handoff usr/bin/quillo-convert \
-         usr/bin/quillo-convert-service usr/lib/quillo/libquillo_text_recognizer.so usr/lib/quillo/libquillo_video.so \
+         usr/bin/quillo-convert-service usr/lib/quillo/libquillo_text_recognizer.so usr/lib/quillo/libquillo_video.so usr/lib/quillo/libquillo_pdf_renderer.so \
          usr/share/applications/quillo.desktop usr/share/applications/quillo-widgets.desktop \
          usr/share/applications/quillo_sign.desktop usr/share/icons/hicolor/scalable/apps/quillo.svg \
          usr/share/icons/hicolor/512x512/apps/quillo.png; do

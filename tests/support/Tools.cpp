@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -169,6 +170,14 @@ std::vector<std::string> pdftotextRows(const std::filesystem::path& file, int pa
             rows.push_back(std::move(words));
     }
     return rows;
+}
+
+bool isMappedHere(const std::string& fileName)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(fileName) != std::string::npos;
 }
 
 }  // namespace quillo::test

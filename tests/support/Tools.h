@@ -43,6 +43,10 @@ void stopProcess(int pid, std::chrono::milliseconds grace = std::chrono::seconds
 // pdftotext puts around right-to-left text left out.
 std::vector<std::string> pdftotextRows(const std::filesystem::path& file, int page = 1);
 
+// Whether a file whose name holds `fileName` is mapped into this process
+// (a library or module loaded), read from /proc/self/maps.
+bool isMappedHere(const std::string& fileName);
+
 // True when the program is on PATH; tests that need an optional tool skip without it.
 bool haveTool(const std::string& name);
 

@@ -122,6 +122,7 @@ TEST(JpegOrientation, OnlyTouchesJpegs)
 #include "platform/camera/FrameSourceCamera.h"
 #include "platform/camera/VideoFrames.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
 
 #include <opencv2/videoio.hpp>
 
@@ -304,13 +305,7 @@ TEST(FrameSourceCamera, AShotBeforeTheFirstPictureWaitsForIt)
 }
 
 // Whether the video module is mapped into this process.
-bool videoModuleMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find(QUILLO_VIDEO_MODULE_FILE_NAME) != std::string::npos;
-}
+bool videoModuleMapped() { return test::isMappedHere(QUILLO_VIDEO_MODULE_FILE_NAME); }
 
 // Pictures play, and a webcam is made and asked for its lenses, without the
 // video libraries: they load when a video or the webcam is opened.

@@ -9,6 +9,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
+#include "platform/pdf/RendererModule.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -257,7 +258,12 @@ QString PdfPageImages::source(const QUrl& source, int page) const
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(source.toString())));
 }
 
-PdfReaderPages::PdfReaderPages(QObject* parent) : QObject(parent), m_self(std::make_shared<PdfReaderPages*>(this)) { }
+PdfReaderPages::PdfReaderPages(QObject* parent) : QObject(parent), m_self(std::make_shared<PdfReaderPages*>(this))
+{
+    // A reader draws its first page as soon as it is given a file: the
+    // renderer loads while the view is still being made and laid out.
+    pdfdoc::renderer::preload();
+}
 
 PdfReaderPages::~PdfReaderPages()
 {
