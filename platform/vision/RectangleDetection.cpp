@@ -584,6 +584,115 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
         addFrom(seen, elsewhere);
 }
 
+// A page with two corners past two of the picture's borders traces a shape
+// the frame cuts off along two runs of the border: between them the two
+// stretches of its outline seen, four sides in all, each partly (one
+// stretch may be a side alone, cutting across a corner of the picture).
+// The corners out are where the sides running out to a run meet beyond the
+// border. (A page with one corner past one border is addCornerPastTheBorder's;
+// one with a whole side past it shows nothing that places that side.)
+void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
+{
+    const auto borderSide = [&](const cv::Point& p) {
+        if (p.x <= 1)
+            return 0;
+        if (p.y <= 1)
+            return 1;
+        if (p.x >= size.width - 2)
+            return 2;
+        return p.y >= size.height - 2 ? 3 : -1;
+    };
+    const auto outside = [&](const cv::Point2f& p) {
+        return p.x < 0 || p.y < 0 || p.x > static_cast<float>(size.width - 1)
+               || p.y > static_cast<float>(size.height - 1);
+    };
+    const std::size_t n = contour.size();
+    std::size_t first = 0;
+    while (first < n && borderSide(contour[first]) < 0)
+        ++first;
+    if (first == n)
+        return;
+    const double perimeter = cv::arcLength(contour, true);
+    // The stretches off the border, in order round the contour, each with the
+    // border's points at its ends; any short one is a speck of the surface.
+    std::vector<std::vector<cv::Point>> stretches;
+    std::vector<cv::Point> stretch;
+    double elsewhere = 0;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t at = (first + k) % n;
+        if (borderSide(contour[at]) < 0) {
+            if (stretch.empty())
+                stretch.push_back(contour[(first + k - 1) % n]);
+            stretch.push_back(contour[at]);
+            continue;
+        }
+        if (stretch.empty())
+            continue;
+        stretch.push_back(contour[at]);
+        const double length = cv::arcLength(stretch, false);
+        if (length >= 0.03 * perimeter)
+            stretches.push_back(stretch);
+        else
+            elsewhere += length;
+        stretch.clear();
+    }
+    if (stretches.size() != 2 || elsewhere > 0.05 * perimeter)
+        return;
+    // Each stretch's sides: where it leaves the border in small steps (the
+    // surface's grain along the cut), its sides start at the last of them.
+    const int near = std::max(3, std::max(size.width, size.height) / 50);
+    const auto fromBorder = [&](const cv::Point& p) {
+        return std::min({p.x, p.y, size.width - 1 - p.x, size.height - 1 - p.y});
+    };
+    std::vector<std::vector<cv::Point2f>> pieces;  // each stretch's polyline, its ends at the border
+    std::size_t sides = 0;
+    for (const auto& seen : stretches) {
+        std::size_t from = 0, to = seen.size() - 1;
+        for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
+            from = borderSide(seen[k]) >= 0 ? k : from;
+        for (std::size_t k = seen.size() - 1; k > from && fromBorder(seen[k]) <= near; --k)
+            to = borderSide(seen[k]) >= 0 ? k : to;
+        const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(from),
+                                             seen.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+        if (trimmed.size() < 3)
+            return;
+        std::vector<cv::Point> poly;
+        for (const double eps : {0.01, 0.015, 0.02}) {
+            cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
+            if (poly.size() <= 4)
+                break;
+        }
+        if (poly.size() < 2 || poly.size() > 4)
+            return;
+        sides += poly.size() - 1;
+        pieces.emplace_back(poly.begin(), poly.end());
+    }
+    if (sides != 4)
+        return;
+    // The corners seen, and beyond each run of the border the corner where
+    // the sides either side of it meet.
+    std::vector<cv::Point> quad;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto& here = pieces[k];
+        for (std::size_t i = 1; i + 1 < here.size(); ++i)
+            quad.emplace_back(cvRound(here[i].x), cvRound(here[i].y));
+        const auto& next = pieces[(k + 1) % pieces.size()];
+        const cv::Point2f end = here.back(), start = next.front();
+        const auto corner = meeting(end, end - here[here.size() - 2], start, next[1] - start);
+        if (!corner || !outside(*corner))
+            return;
+        quad.emplace_back(cvRound(corner->x), cvRound(corner->y));
+    }
+    if (quad.size() != 4 || !cv::isContourConvex(quad))
+        return;
+    Candidate c = tracedOutline(quad, contour);
+    if (c.area <= 0)
+        return;
+    c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
+    c.cornerPastBorder = true;
+    out.push_back(c);
+}
+
 void collect(const cv::Mat& binary, std::vector<Candidate>& out)
 {
     std::vector<std::vector<cv::Point>> contours;
@@ -607,6 +716,7 @@ void collect(const cv::Mat& binary, std::vector<Candidate>& out)
         // Ahead of the completed sheets: the same corner completed there
         // lies past the border, where no edge is seen.
         addCornerPastTheBorder(contour, binary.size(), out);
+        addCornersCutByTheFrame(contour, binary.size(), out);
         addCompletedSheets(contour, imageArea, out);
         if (!fourCorners(contour)) {
             std::vector<cv::Point> hull;
@@ -1408,7 +1518,7 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 // Corners far beyond the picture come from sides extended past what was
 // seen. A corner placed past the border where the two sides seen running
 // out to it meet may lie up to a twentieth of the picture's diagonal beyond
-// it: the frame cut it off.
+// it: the frame cut it off. Two such corners may: a page large in the frame.
 bool cornersInPicture(const Candidate& c, const Scene& scene)
 {
     const auto cols = static_cast<float>(scene.smooth.cols);
@@ -1419,7 +1529,7 @@ bool cornersInPicture(const Candidate& c, const Scene& scene)
     const float far = 0.05f * std::hypot(cols, rows);
     int cut = 0;
     for (const auto& p : c.corners)
-        if (!within(p, 0.02f * cols, 0.02f * rows) && (!c.cornerPastBorder || !within(p, far, far) || ++cut > 1))
+        if (!within(p, 0.02f * cols, 0.02f * rows) && (!c.cornerPastBorder || !within(p, far, far) || ++cut > 2))
             return false;
     return true;
 }

@@ -316,7 +316,7 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         { "business card 1 on Stone/stone33, curled", "the same, held out" },
         { "business card 5 on Wood/wood1, curled",
           "cut at an orange band on orange wood: past the cut, flat print inside, the board's grain outside" },
-        { "corner outside 1 on Stone/slate", "a band across the page: its sides run on past it" },
+        { "a side out of the frame 1 on Stone/slate", "a band across the page: its sides run on past it" },
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
