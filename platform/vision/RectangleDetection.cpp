@@ -1950,6 +1950,80 @@ std::optional<Candidate> pageAroundDarkBox(const Scene& scene, const Candidate& 
     return page;
 }
 
+// The median level inside an outline, read at a grid of points between
+// a fifth and four fifths of the way across it.
+double levelInside(const Scene& scene, const Candidate& c)
+{
+    std::vector<double> levels;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const float t = 0.2f + 0.6f * static_cast<float>(i) / 7, u = 0.2f + 0.6f * static_cast<float>(j) / 7;
+            const cv::Point2f top = c.corners[0] + (c.corners[1] - c.corners[0]) * t;
+            const cv::Point2f bottom = c.corners[3] + (c.corners[2] - c.corners[3]) * t;
+            const cv::Point2f q = top + (bottom - top) * u;
+            if (readable(scene.smooth, q))
+                levels.push_back(scene.smooth.at<std::uint8_t>(cv::Point(q)));
+        }
+    if (levels.empty())
+        return 0;
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    return levels[levels.size() / 2];
+}
+
+// Whether a page round a dark photograph's box has a margin of paper on
+// every side: halfway between each side of the box and the page's side
+// beyond it the median level is the paper's, far nearer the margin most
+// unlike the photograph than the photograph itself. A page outlined round
+// one plank of a photographed board, or past the photograph's own border,
+// has on some side a "margin" as dark as what it holds.
+bool marginsOfPaper(const Scene& scene, const Candidate& box, const Candidate& page)
+{
+    std::array<double, 4> margins{};
+    for (std::size_t e = 0; e < 4; ++e) {
+        std::vector<double> levels;
+        for (int k = 0; k < 24; ++k) {
+            const float t = 0.15f + 0.7f * static_cast<float>(k) / 23;
+            const cv::Point2f inner = box.corners[e] + (box.corners[(e + 1) % 4] - box.corners[e]) * t;
+            const cv::Point2f outer = page.corners[e] + (page.corners[(e + 1) % 4] - page.corners[e]) * t;
+            const cv::Point2f q = (inner + outer) * 0.5f;
+            if (readable(scene.smooth, q))
+                levels.push_back(scene.smooth.at<std::uint8_t>(cv::Point(q)));
+        }
+        if (levels.size() < 8)
+            return false;
+        std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+        margins[e] = levels[levels.size() / 2];
+    }
+    const double photograph = levelInside(scene, box);
+    const double paper = *std::max_element(margins.begin(), margins.end(), [&](double a, double b) {
+        return std::abs(a - photograph) < std::abs(b - photograph);
+    });
+    return std::all_of(margins.begin(), margins.end(),
+                       [&](double m) { return std::abs(m - paper) < 0.3 * std::abs(photograph - paper); });
+}
+
+// The page found round a dark photograph's box, its sides moved onto the
+// strongest steps within twice the usual reach of them: the lines placed by
+// their median depth lie a few pixels off the margin's faint border on a
+// veined or grained surface. Kept where they are when the moved ones do not
+// make a faint page with a margin of paper all round.
+std::optional<Candidate> onTheMarginsSteps(const Scene& scene, const Candidate& box, std::optional<Candidate> page)
+{
+    if (!page)
+        return page;
+    Candidate moved = *page;
+    moved.corners = snapped(scene, snapped(scene, page->corners, 2));
+    std::vector<cv::Point2f> corners(moved.corners.begin(), moved.corners.end());
+    if (!cv::isContourConvex(corners))
+        return page;
+    moved.area = cv::contourArea(corners);
+    measureSides(scene, moved, true);
+    moved.confidence = static_cast<float>(0.45 * moved.support + 0.45 * moved.consistency + 0.1 * moved.fill);
+    if (!isFaintDocument(moved, scene, true) || !marginsOfPaper(scene, box, moved))
+        return page;
+    return moved;
+}
+
 // The outline grown over the coloured bands along its sides: a card's dark
 // header, a business card's footer, a page's printed strip reaching its cut
 // edge. Such a band is lighter or darker than the paper and steps from it as
@@ -2901,8 +2975,9 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
         darker.smooth = 255 - impl.measured().smooth;
         for (const Scene* levels : std::array<const Scene*, 2>{&impl.measured(), &darker})
             for (const auto& box : impl.candidates())
-                if (auto p = pageAroundDarkBox(*levels, box); p && isFaintDocument(*p, *levels, true)
-                                                              && (!spread || p->area * p->confidence > spread->area * spread->confidence))
+                if (auto p = onTheMarginsSteps(*levels, box, pageAroundDarkBox(*levels, box));
+                    p && isFaintDocument(*p, *levels, true)
+                    && (!spread || p->area * p->confidence > spread->area * spread->confidence))
                     spread = p;
     }
     if (spread) {
