@@ -438,6 +438,49 @@ std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, 
     return p + d * t;
 }
 
+// Which side of the picture's border (`size`) a traced point lies on: 0
+// left, 1 top, 2 right, 3 bottom; -1 off it.
+int borderSideOf(const cv::Point& p, cv::Size size)
+{
+    if (p.x <= 1)
+        return 0;
+    if (p.y <= 1)
+        return 1;
+    if (p.x >= size.width - 2)
+        return 2;
+    return p.y >= size.height - 2 ? 3 : -1;
+}
+
+// The stretches of a contour off the picture's border, in order round it,
+// each with the border's points at its ends; none when it does not touch
+// the border.
+std::vector<std::vector<cv::Point>> stretchesOffTheBorder(const std::vector<cv::Point>& contour, cv::Size size)
+{
+    const std::size_t n = contour.size();
+    std::size_t first = 0;
+    while (first < n && borderSideOf(contour[first], size) < 0)
+        ++first;
+    std::vector<std::vector<cv::Point>> stretches;
+    if (first == n)
+        return stretches;
+    std::vector<cv::Point> stretch;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t at = (first + k) % n;
+        if (borderSideOf(contour[at], size) < 0) {
+            if (stretch.empty())
+                stretch.push_back(contour[(first + k - 1) % n]);
+            stretch.push_back(contour[at]);
+            continue;
+        }
+        if (stretch.empty())
+            continue;
+        stretch.push_back(contour[at]);
+        stretches.push_back(std::move(stretch));
+        stretch.clear();
+    }
+    return stretches;
+}
+
 // A page with a corner past the picture's edge traces a shape cut off
 // there: a run along one side of the picture's border, and from its ends the
 // page's outline, three corners and the two sides running out to the border.
@@ -446,15 +489,7 @@ std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, 
 // added then.
 void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
 {
-    const auto borderSide = [&](const cv::Point& p) {
-        if (p.x <= 1)
-            return 0;
-        if (p.y <= 1)
-            return 1;
-        if (p.x >= size.width - 2)
-            return 2;
-        return p.y >= size.height - 2 ? 3 : -1;
-    };
+    const auto borderSide = [&](const cv::Point& p) { return borderSideOf(p, size); };
     const auto beyond = [&](const cv::Point2f& p, int side) {
         switch (side) {
         case 0: return p.x < 0;
@@ -523,28 +558,15 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
     // The longest stretch off the border, any other being a speck of the
     // surface touching it.
     {
-        std::size_t first = 0;
-        while (borderSide(contour[first]) < 0)
-            ++first;
-        std::vector<cv::Point> seen, stretch;
+        const auto stretches = stretchesOffTheBorder(contour, size);
+        std::size_t longest = 0;
+        for (std::size_t k = 1; k < stretches.size(); ++k)
+            longest = stretches[k].size() > stretches[longest].size() ? k : longest;
         double elsewhere = 0;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const std::size_t at = (first + k) % n;
-            if (borderSide(contour[at]) < 0) {
-                if (stretch.empty())
-                    stretch.push_back(contour[(first + k - 1) % n]);
-                stretch.push_back(contour[at]);
-                continue;
-            }
-            if (stretch.empty())
-                continue;
-            stretch.push_back(contour[at]);
-            if (stretch.size() > seen.size())
-                std::swap(stretch, seen);
-            elsewhere += stretch.empty() ? 0 : cv::arcLength(stretch, false);
-            stretch.clear();
-        }
-        addFrom(seen, elsewhere);
+        for (std::size_t k = 0; k < stretches.size(); ++k)
+            elsewhere += k == longest ? 0 : cv::arcLength(stretches[k], false);
+        if (!stretches.empty())
+            addFrom(stretches[longest], elsewhere);
     }
     // All but the longest run along one side of the border: the outline
     // may touch the border briefly elsewhere, where another of the page's
@@ -593,48 +615,21 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
 // one with a whole side past it shows nothing that places that side.)
 void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
 {
-    const auto borderSide = [&](const cv::Point& p) {
-        if (p.x <= 1)
-            return 0;
-        if (p.y <= 1)
-            return 1;
-        if (p.x >= size.width - 2)
-            return 2;
-        return p.y >= size.height - 2 ? 3 : -1;
-    };
+    const auto borderSide = [&](const cv::Point& p) { return borderSideOf(p, size); };
     const auto outside = [&](const cv::Point2f& p) {
         return p.x < 0 || p.y < 0 || p.x > static_cast<float>(size.width - 1)
                || p.y > static_cast<float>(size.height - 1);
     };
-    const std::size_t n = contour.size();
-    std::size_t first = 0;
-    while (first < n && borderSide(contour[first]) < 0)
-        ++first;
-    if (first == n)
-        return;
     const double perimeter = cv::arcLength(contour, true);
-    // The stretches off the border, in order round the contour, each with the
-    // border's points at its ends; any short one is a speck of the surface.
+    // The stretches off the border; any short one is a speck of the surface.
     std::vector<std::vector<cv::Point>> stretches;
-    std::vector<cv::Point> stretch;
     double elsewhere = 0;
-    for (std::size_t k = 1; k <= n; ++k) {
-        const std::size_t at = (first + k) % n;
-        if (borderSide(contour[at]) < 0) {
-            if (stretch.empty())
-                stretch.push_back(contour[(first + k - 1) % n]);
-            stretch.push_back(contour[at]);
-            continue;
-        }
-        if (stretch.empty())
-            continue;
-        stretch.push_back(contour[at]);
+    for (auto& stretch : stretchesOffTheBorder(contour, size)) {
         const double length = cv::arcLength(stretch, false);
         if (length >= 0.03 * perimeter)
-            stretches.push_back(stretch);
+            stretches.push_back(std::move(stretch));
         else
             elsewhere += length;
-        stretch.clear();
     }
     if (stretches.size() != 2 || elsewhere > 0.05 * perimeter)
         return;
