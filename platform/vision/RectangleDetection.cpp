@@ -481,6 +481,61 @@ std::vector<std::vector<cv::Point>> stretchesOffTheBorder(const std::vector<cv::
     return stretches;
 }
 
+// The sides of a stretch of a traced shape between two points on the
+// picture's border (on its side `side`, or on any when -1): where the shape
+// leaves the border in small steps (the surface's grain along the cut), the
+// sides start at the last of them; the stretch is then simplified to at most
+// `most` points, no more coarsely than that takes. Empty when fewer than
+// `least` points are left.
+std::vector<cv::Point> sidesFromTheBorder(const std::vector<cv::Point>& seen, cv::Size size, int side, double perimeter,
+                                          std::size_t least, std::size_t most)
+{
+    const auto fromBorder = [&](const cv::Point& p) {
+        switch (side) {
+        case 0: return p.x;
+        case 1: return p.y;
+        case 2: return size.width - 1 - p.x;
+        case 3: return size.height - 1 - p.y;
+        default: return std::min({p.x, p.y, size.width - 1 - p.x, size.height - 1 - p.y});
+        }
+    };
+    const auto onTheBorder = [&](const cv::Point& p) {
+        const int on = borderSideOf(p, size);
+        return side < 0 ? on >= 0 : on == side;
+    };
+    const int near = std::max(3, std::max(size.width, size.height) / 50);
+    std::size_t first = 0, last = seen.size() - 1;
+    for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
+        first = onTheBorder(seen[k]) ? k : first;
+    for (std::size_t k = seen.size() - 1; k > first && fromBorder(seen[k]) <= near; --k)
+        last = onTheBorder(seen[k]) ? k : last;
+    const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(first),
+                                         seen.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    std::vector<cv::Point> poly;
+    if (trimmed.size() < least)
+        return poly;
+    for (const double eps : {0.01, 0.015, 0.02}) {
+        cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
+        if (poly.size() <= most)
+            break;
+    }
+    return poly;
+}
+
+// The outline `quad` of a page the frame cuts off, traced as `contour`,
+// with a corner placed past the border; none when it is not convex.
+void addCutOutline(const std::vector<cv::Point>& quad, const std::vector<cv::Point>& contour, std::vector<Candidate>& out)
+{
+    if (!cv::isContourConvex(quad))
+        return;
+    Candidate c = tracedOutline(quad, contour);
+    if (c.area <= 0)
+        return;
+    c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
+    c.cornerPastBorder = true;
+    out.push_back(c);
+}
+
 // A page with a corner past the picture's edge traces a shape cut off
 // there: a run along one side of the picture's border, and from its ends the
 // page's outline, three corners and the two sides running out to the border.
@@ -513,47 +568,14 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
         const int side = borderSide(seen.front());
         if (side < 0 || borderSide(seen.back()) != side)
             return;
-        // Where the shape leaves the border in small steps (the surface's
-        // grain along the cut), the page's sides start at the last of them.
-        const auto fromBorder = [&](const cv::Point& p) {
-            switch (side) {
-            case 0: return p.x;
-            case 1: return p.y;
-            case 2: return size.width - 1 - p.x;
-            default: return size.height - 1 - p.y;
-            }
-        };
-        const int near = std::max(3, std::max(size.width, size.height) / 50);
-        std::size_t first = 0, last = seen.size() - 1;
-        for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
-            first = borderSide(seen[k]) == side ? k : first;
-        for (std::size_t k = seen.size() - 1; k > first && fromBorder(seen[k]) <= near; --k)
-            last = borderSide(seen[k]) == side ? k : last;
-        const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(first),
-                                             seen.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        if (trimmed.size() < 5)
-            return;
-        std::vector<cv::Point> poly;
-        for (const double eps : {0.01, 0.015, 0.02}) {
-            cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
-            if (poly.size() <= 5)
-                break;
-        }
+        const auto poly = sidesFromTheBorder(seen, size, side, perimeter, 5, 5);
         if (poly.size() != 5)
             return;
         const auto at = [&](std::size_t i) { return cv::Point2f(poly[i]); };
         const auto corner = meeting(at(0), at(1) - at(0), at(4), at(3) - at(4));
         if (!corner || !beyond(*corner, side))
             return;
-        const std::vector<cv::Point> quad{poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))};
-        if (!cv::isContourConvex(quad))
-            return;
-        Candidate c = tracedOutline(quad, contour);
-        if (c.area <= 0)
-            return;
-        c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
-        c.cornerPastBorder = true;
-        out.push_back(c);
+        addCutOutline({poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))}, contour, out);
     };
     // The longest stretch off the border, any other being a speck of the
     // surface touching it.
@@ -615,7 +637,6 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
 // one with a whole side past it shows nothing that places that side.)
 void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
 {
-    const auto borderSide = [&](const cv::Point& p) { return borderSideOf(p, size); };
     const auto outside = [&](const cv::Point2f& p) {
         return p.x < 0 || p.y < 0 || p.x > static_cast<float>(size.width - 1)
                || p.y > static_cast<float>(size.height - 1);
@@ -633,30 +654,10 @@ void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size siz
     }
     if (stretches.size() != 2 || elsewhere > 0.05 * perimeter)
         return;
-    // Each stretch's sides: where it leaves the border in small steps (the
-    // surface's grain along the cut), its sides start at the last of them.
-    const int near = std::max(3, std::max(size.width, size.height) / 50);
-    const auto fromBorder = [&](const cv::Point& p) {
-        return std::min({p.x, p.y, size.width - 1 - p.x, size.height - 1 - p.y});
-    };
-    std::vector<std::vector<cv::Point2f>> pieces;  // each stretch's polyline, its ends at the border
+    std::vector<std::vector<cv::Point2f>> pieces;  // each stretch's sides, its ends at the border
     std::size_t sides = 0;
     for (const auto& seen : stretches) {
-        std::size_t from = 0, to = seen.size() - 1;
-        for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
-            from = borderSide(seen[k]) >= 0 ? k : from;
-        for (std::size_t k = seen.size() - 1; k > from && fromBorder(seen[k]) <= near; --k)
-            to = borderSide(seen[k]) >= 0 ? k : to;
-        const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(from),
-                                             seen.begin() + static_cast<std::ptrdiff_t>(to) + 1);
-        if (trimmed.size() < 3)
-            return;
-        std::vector<cv::Point> poly;
-        for (const double eps : {0.01, 0.015, 0.02}) {
-            cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
-            if (poly.size() <= 4)
-                break;
-        }
+        const auto poly = sidesFromTheBorder(seen, size, -1, perimeter, 3, 4);
         if (poly.size() < 2 || poly.size() > 4)
             return;
         sides += poly.size() - 1;
@@ -678,14 +679,8 @@ void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size siz
             return;
         quad.emplace_back(cvRound(corner->x), cvRound(corner->y));
     }
-    if (quad.size() != 4 || !cv::isContourConvex(quad))
-        return;
-    Candidate c = tracedOutline(quad, contour);
-    if (c.area <= 0)
-        return;
-    c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
-    c.cornerPastBorder = true;
-    out.push_back(c);
+    if (quad.size() == 4)
+        addCutOutline(quad, contour, out);
 }
 
 void collect(const cv::Mat& binary, std::vector<Candidate>& out)
