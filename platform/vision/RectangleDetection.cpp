@@ -654,25 +654,25 @@ void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size siz
     }
     if (stretches.size() != 2 || elsewhere > 0.05 * perimeter)
         return;
-    std::vector<std::vector<cv::Point2f>> pieces;  // each stretch's sides, its ends at the border
+    std::vector<std::vector<cv::Point2f>> polylines;  // each stretch's sides, its ends at the border
     std::size_t sides = 0;
     for (const auto& seen : stretches) {
         const auto poly = sidesFromTheBorder(seen, size, -1, perimeter, 3, 4);
         if (poly.size() < 2 || poly.size() > 4)
             return;
         sides += poly.size() - 1;
-        pieces.emplace_back(poly.begin(), poly.end());
+        polylines.emplace_back(poly.begin(), poly.end());
     }
     if (sides != 4)
         return;
     // The corners seen, and beyond each run of the border the corner where
     // the sides either side of it meet.
     std::vector<cv::Point> quad;
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const auto& here = pieces[k];
+    for (std::size_t k = 0; k < polylines.size(); ++k) {
+        const auto& here = polylines[k];
         for (std::size_t i = 1; i + 1 < here.size(); ++i)
             quad.emplace_back(cvRound(here[i].x), cvRound(here[i].y));
-        const auto& next = pieces[(k + 1) % pieces.size()];
+        const auto& next = polylines[(k + 1) % polylines.size()];
         const cv::Point2f end = here.back(), start = next.front();
         const auto corner = meeting(end, end - here[here.size() - 2], start, next[1] - start);
         if (!corner || !outside(*corner))

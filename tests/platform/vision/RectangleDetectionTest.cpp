@@ -370,7 +370,7 @@ TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
     // more than 2 % of the picture past its border was refused.
     const char* const names[] = {
         "half off a table 1 on Animal/leather",  // the table's part of the page outlined
-        // One corner 1.7 to 4 % past one border:
+        // One corner 2.6 to 4 % past one border, found since that cut is read:
         "corner outside 4 on Fabric/burlap, barrel",
         "corner outside 10 on Animal/leather, curled",
         "corner outside 2 on Wood/wood2, JPEG 50",  // held out
