@@ -438,6 +438,104 @@ std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, 
     return p + d * t;
 }
 
+// Which side of the picture's border (`size`) a traced point lies on: 0
+// left, 1 top, 2 right, 3 bottom; -1 off it.
+int borderSideOf(const cv::Point& p, cv::Size size)
+{
+    if (p.x <= 1)
+        return 0;
+    if (p.y <= 1)
+        return 1;
+    if (p.x >= size.width - 2)
+        return 2;
+    return p.y >= size.height - 2 ? 3 : -1;
+}
+
+// The stretches of a contour off the picture's border, in order round it,
+// each with the border's points at its ends; none when it does not touch
+// the border.
+std::vector<std::vector<cv::Point>> stretchesOffTheBorder(const std::vector<cv::Point>& contour, cv::Size size)
+{
+    const std::size_t n = contour.size();
+    std::size_t first = 0;
+    while (first < n && borderSideOf(contour[first], size) < 0)
+        ++first;
+    std::vector<std::vector<cv::Point>> stretches;
+    if (first == n)
+        return stretches;
+    std::vector<cv::Point> stretch;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t at = (first + k) % n;
+        if (borderSideOf(contour[at], size) < 0) {
+            if (stretch.empty())
+                stretch.push_back(contour[(first + k - 1) % n]);
+            stretch.push_back(contour[at]);
+            continue;
+        }
+        if (stretch.empty())
+            continue;
+        stretch.push_back(contour[at]);
+        stretches.push_back(std::move(stretch));
+        stretch.clear();
+    }
+    return stretches;
+}
+
+// The sides of a stretch of a traced shape between two points on the
+// picture's border (on its side `side`, or on any when -1): where the shape
+// leaves the border in small steps (the surface's grain along the cut), the
+// sides start at the last of them; the stretch is then simplified to at most
+// `most` points, no more coarsely than that takes. Empty when fewer than
+// `least` points are left.
+std::vector<cv::Point> sidesFromTheBorder(const std::vector<cv::Point>& seen, cv::Size size, int side, double perimeter,
+                                          std::size_t least, std::size_t most)
+{
+    const auto fromBorder = [&](const cv::Point& p) {
+        switch (side) {
+        case 0: return p.x;
+        case 1: return p.y;
+        case 2: return size.width - 1 - p.x;
+        case 3: return size.height - 1 - p.y;
+        default: return std::min({p.x, p.y, size.width - 1 - p.x, size.height - 1 - p.y});
+        }
+    };
+    const auto onTheBorder = [&](const cv::Point& p) {
+        const int on = borderSideOf(p, size);
+        return side < 0 ? on >= 0 : on == side;
+    };
+    const int near = std::max(3, std::max(size.width, size.height) / 50);
+    std::size_t first = 0, last = seen.size() - 1;
+    for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
+        first = onTheBorder(seen[k]) ? k : first;
+    for (std::size_t k = seen.size() - 1; k > first && fromBorder(seen[k]) <= near; --k)
+        last = onTheBorder(seen[k]) ? k : last;
+    const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(first),
+                                         seen.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    std::vector<cv::Point> poly;
+    if (trimmed.size() < least)
+        return poly;
+    for (const double eps : {0.01, 0.015, 0.02}) {
+        cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
+        if (poly.size() <= most)
+            break;
+    }
+    return poly;
+}
+
+// The outline `quad` of a page the frame cuts off, traced as `contour`,
+// with a corner placed past the border; none when it is not convex.
+void addCutOutline(const std::vector<cv::Point>& quad, const std::vector<cv::Point>& contour, std::vector<Candidate>& out)
+{
+    if (!cv::isContourConvex(quad))
+        return;
+    Candidate c = tracedOutline(quad, contour);
+    if (c.area <= 0)
+        return;
+    c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
+    c.cornerPastBorder = true;
+    out.push_back(c);
+}
+
 // A page with a corner past the picture's edge traces a shape cut off
 // there: a run along one side of the picture's border, and from its ends the
 // page's outline, three corners and the two sides running out to the border.
@@ -446,15 +544,7 @@ std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, 
 // added then.
 void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
 {
-    const auto borderSide = [&](const cv::Point& p) {
-        if (p.x <= 1)
-            return 0;
-        if (p.y <= 1)
-            return 1;
-        if (p.x >= size.width - 2)
-            return 2;
-        return p.y >= size.height - 2 ? 3 : -1;
-    };
+    const auto borderSide = [&](const cv::Point& p) { return borderSideOf(p, size); };
     const auto beyond = [&](const cv::Point2f& p, int side) {
         switch (side) {
         case 0: return p.x < 0;
@@ -478,73 +568,27 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
         const int side = borderSide(seen.front());
         if (side < 0 || borderSide(seen.back()) != side)
             return;
-        // Where the shape leaves the border in small steps (the surface's
-        // grain along the cut), the page's sides start at the last of them.
-        const auto fromBorder = [&](const cv::Point& p) {
-            switch (side) {
-            case 0: return p.x;
-            case 1: return p.y;
-            case 2: return size.width - 1 - p.x;
-            default: return size.height - 1 - p.y;
-            }
-        };
-        const int near = std::max(3, std::max(size.width, size.height) / 50);
-        std::size_t first = 0, last = seen.size() - 1;
-        for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
-            first = borderSide(seen[k]) == side ? k : first;
-        for (std::size_t k = seen.size() - 1; k > first && fromBorder(seen[k]) <= near; --k)
-            last = borderSide(seen[k]) == side ? k : last;
-        const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(first),
-                                             seen.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        if (trimmed.size() < 5)
-            return;
-        std::vector<cv::Point> poly;
-        for (const double eps : {0.01, 0.015, 0.02}) {
-            cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
-            if (poly.size() <= 5)
-                break;
-        }
+        const auto poly = sidesFromTheBorder(seen, size, side, perimeter, 5, 5);
         if (poly.size() != 5)
             return;
         const auto at = [&](std::size_t i) { return cv::Point2f(poly[i]); };
         const auto corner = meeting(at(0), at(1) - at(0), at(4), at(3) - at(4));
         if (!corner || !beyond(*corner, side))
             return;
-        const std::vector<cv::Point> quad{poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))};
-        if (!cv::isContourConvex(quad))
-            return;
-        Candidate c = tracedOutline(quad, contour);
-        if (c.area <= 0)
-            return;
-        c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
-        c.cornerPastBorder = true;
-        out.push_back(c);
+        addCutOutline({poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))}, contour, out);
     };
     // The longest stretch off the border, any other being a speck of the
     // surface touching it.
     {
-        std::size_t first = 0;
-        while (borderSide(contour[first]) < 0)
-            ++first;
-        std::vector<cv::Point> seen, stretch;
+        const auto stretches = stretchesOffTheBorder(contour, size);
+        std::size_t longest = 0;
+        for (std::size_t k = 1; k < stretches.size(); ++k)
+            longest = stretches[k].size() > stretches[longest].size() ? k : longest;
         double elsewhere = 0;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const std::size_t at = (first + k) % n;
-            if (borderSide(contour[at]) < 0) {
-                if (stretch.empty())
-                    stretch.push_back(contour[(first + k - 1) % n]);
-                stretch.push_back(contour[at]);
-                continue;
-            }
-            if (stretch.empty())
-                continue;
-            stretch.push_back(contour[at]);
-            if (stretch.size() > seen.size())
-                std::swap(stretch, seen);
-            elsewhere += stretch.empty() ? 0 : cv::arcLength(stretch, false);
-            stretch.clear();
-        }
-        addFrom(seen, elsewhere);
+        for (std::size_t k = 0; k < stretches.size(); ++k)
+            elsewhere += k == longest ? 0 : cv::arcLength(stretches[k], false);
+        if (!stretches.empty())
+            addFrom(stretches[longest], elsewhere);
     }
     // All but the longest run along one side of the border: the outline
     // may touch the border briefly elsewhere, where another of the page's
@@ -584,6 +628,61 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
         addFrom(seen, elsewhere);
 }
 
+// A page with two corners past two of the picture's borders traces a shape
+// the frame cuts off along two runs of the border: between them the two
+// stretches of its outline seen, four sides in all, each partly (one
+// stretch may be a side alone, cutting across a corner of the picture).
+// The corners out are where the sides running out to a run meet beyond the
+// border. (A page with one corner past one border is addCornerPastTheBorder's;
+// one with a whole side past it shows nothing that places that side.)
+void addCornersCutByTheFrame(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
+{
+    const auto outside = [&](const cv::Point2f& p) {
+        return p.x < 0 || p.y < 0 || p.x > static_cast<float>(size.width - 1)
+               || p.y > static_cast<float>(size.height - 1);
+    };
+    const double perimeter = cv::arcLength(contour, true);
+    // The stretches off the border; any short one is a speck of the surface.
+    std::vector<std::vector<cv::Point>> stretches;
+    double elsewhere = 0;
+    for (auto& stretch : stretchesOffTheBorder(contour, size)) {
+        const double length = cv::arcLength(stretch, false);
+        if (length >= 0.03 * perimeter)
+            stretches.push_back(std::move(stretch));
+        else
+            elsewhere += length;
+    }
+    if (stretches.size() != 2 || elsewhere > 0.05 * perimeter)
+        return;
+    std::vector<std::vector<cv::Point2f>> polylines;  // each stretch's sides, its ends at the border
+    std::size_t sides = 0;
+    for (const auto& seen : stretches) {
+        const auto poly = sidesFromTheBorder(seen, size, -1, perimeter, 3, 4);
+        if (poly.size() < 2 || poly.size() > 4)
+            return;
+        sides += poly.size() - 1;
+        polylines.emplace_back(poly.begin(), poly.end());
+    }
+    if (sides != 4)
+        return;
+    // The corners seen, and beyond each run of the border the corner where
+    // the sides either side of it meet.
+    std::vector<cv::Point> quad;
+    for (std::size_t k = 0; k < polylines.size(); ++k) {
+        const auto& here = polylines[k];
+        for (std::size_t i = 1; i + 1 < here.size(); ++i)
+            quad.emplace_back(cvRound(here[i].x), cvRound(here[i].y));
+        const auto& next = polylines[(k + 1) % polylines.size()];
+        const cv::Point2f end = here.back(), start = next.front();
+        const auto corner = meeting(end, end - here[here.size() - 2], start, next[1] - start);
+        if (!corner || !outside(*corner))
+            return;
+        quad.emplace_back(cvRound(corner->x), cvRound(corner->y));
+    }
+    if (quad.size() == 4)
+        addCutOutline(quad, contour, out);
+}
+
 void collect(const cv::Mat& binary, std::vector<Candidate>& out)
 {
     std::vector<std::vector<cv::Point>> contours;
@@ -607,6 +706,7 @@ void collect(const cv::Mat& binary, std::vector<Candidate>& out)
         // Ahead of the completed sheets: the same corner completed there
         // lies past the border, where no edge is seen.
         addCornerPastTheBorder(contour, binary.size(), out);
+        addCornersCutByTheFrame(contour, binary.size(), out);
         addCompletedSheets(contour, imageArea, out);
         if (!fourCorners(contour)) {
             std::vector<cv::Point> hull;
@@ -1408,7 +1508,7 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 // Corners far beyond the picture come from sides extended past what was
 // seen. A corner placed past the border where the two sides seen running
 // out to it meet may lie up to a twentieth of the picture's diagonal beyond
-// it: the frame cut it off.
+// it: the frame cut it off. Two such corners may: a page large in the frame.
 bool cornersInPicture(const Candidate& c, const Scene& scene)
 {
     const auto cols = static_cast<float>(scene.smooth.cols);
@@ -1419,7 +1519,7 @@ bool cornersInPicture(const Candidate& c, const Scene& scene)
     const float far = 0.05f * std::hypot(cols, rows);
     int cut = 0;
     for (const auto& p : c.corners)
-        if (!within(p, 0.02f * cols, 0.02f * rows) && (!c.cornerPastBorder || !within(p, far, far) || ++cut > 1))
+        if (!within(p, 0.02f * cols, 0.02f * rows) && (!c.cornerPastBorder || !within(p, far, far) || ++cut > 2))
             return false;
     return true;
 }
@@ -1838,6 +1938,80 @@ std::optional<Candidate> pageAroundDarkBox(const Scene& scene, const Candidate& 
     measureSides(scene, page, true);
     page.confidence = static_cast<float>(0.45 * page.support + 0.45 * page.consistency + 0.1 * page.fill);
     return page;
+}
+
+// The median level inside an outline, read at a grid of points between
+// a fifth and four fifths of the way across it.
+double levelInside(const Scene& scene, const Candidate& c)
+{
+    std::vector<double> levels;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const float t = 0.2f + 0.6f * static_cast<float>(i) / 7, u = 0.2f + 0.6f * static_cast<float>(j) / 7;
+            const cv::Point2f top = c.corners[0] + (c.corners[1] - c.corners[0]) * t;
+            const cv::Point2f bottom = c.corners[3] + (c.corners[2] - c.corners[3]) * t;
+            const cv::Point2f q = top + (bottom - top) * u;
+            if (readable(scene.smooth, q))
+                levels.push_back(scene.smooth.at<std::uint8_t>(cv::Point(q)));
+        }
+    if (levels.empty())
+        return 0;
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    return levels[levels.size() / 2];
+}
+
+// Whether a page round a dark photograph's box has a margin of paper on
+// every side: halfway between each side of the box and the page's side
+// beyond it the median level is the paper's, far nearer the margin most
+// unlike the photograph than the photograph itself. A page outlined round
+// one plank of a photographed board, or past the photograph's own border,
+// has on some side a "margin" as dark as what it holds.
+bool marginsOfPaper(const Scene& scene, const Candidate& box, const Candidate& page)
+{
+    std::array<double, 4> margins{};
+    for (std::size_t e = 0; e < 4; ++e) {
+        std::vector<double> levels;
+        for (int k = 0; k < 24; ++k) {
+            const float t = 0.15f + 0.7f * static_cast<float>(k) / 23;
+            const cv::Point2f inner = box.corners[e] + (box.corners[(e + 1) % 4] - box.corners[e]) * t;
+            const cv::Point2f outer = page.corners[e] + (page.corners[(e + 1) % 4] - page.corners[e]) * t;
+            const cv::Point2f q = (inner + outer) * 0.5f;
+            if (readable(scene.smooth, q))
+                levels.push_back(scene.smooth.at<std::uint8_t>(cv::Point(q)));
+        }
+        if (levels.size() < 8)
+            return false;
+        std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+        margins[e] = levels[levels.size() / 2];
+    }
+    const double photograph = levelInside(scene, box);
+    const double paper = *std::max_element(margins.begin(), margins.end(), [&](double a, double b) {
+        return std::abs(a - photograph) < std::abs(b - photograph);
+    });
+    return std::all_of(margins.begin(), margins.end(),
+                       [&](double m) { return std::abs(m - paper) < 0.3 * std::abs(photograph - paper); });
+}
+
+// The page found round a dark photograph's box, its sides moved onto the
+// strongest steps within twice the usual reach of them: the lines placed by
+// their median depth lie a few pixels off the margin's faint border on a
+// veined or grained surface. Kept where they are when the moved ones do not
+// make a faint page with a margin of paper all round.
+std::optional<Candidate> onTheMarginsSteps(const Scene& scene, const Candidate& box, std::optional<Candidate> page)
+{
+    if (!page)
+        return page;
+    Candidate moved = *page;
+    moved.corners = snapped(scene, snapped(scene, page->corners, 2));
+    std::vector<cv::Point2f> corners(moved.corners.begin(), moved.corners.end());
+    if (!cv::isContourConvex(corners))
+        return page;
+    moved.area = cv::contourArea(corners);
+    measureSides(scene, moved, true);
+    moved.confidence = static_cast<float>(0.45 * moved.support + 0.45 * moved.consistency + 0.1 * moved.fill);
+    if (!isFaintDocument(moved, scene, true) || !marginsOfPaper(scene, box, moved))
+        return page;
+    return moved;
 }
 
 // The outline grown over the coloured bands along its sides: a card's dark
@@ -2791,8 +2965,9 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
         darker.smooth = 255 - impl.measured().smooth;
         for (const Scene* levels : std::array<const Scene*, 2>{&impl.measured(), &darker})
             for (const auto& box : impl.candidates())
-                if (auto p = pageAroundDarkBox(*levels, box); p && isFaintDocument(*p, *levels, true)
-                                                              && (!spread || p->area * p->confidence > spread->area * spread->confidence))
+                if (auto p = onTheMarginsSteps(*levels, box, pageAroundDarkBox(*levels, box));
+                    p && isFaintDocument(*p, *levels, true)
+                    && (!spread || p->area * p->confidence > spread->area * spread->confidence))
                     spread = p;
     }
     if (spread) {

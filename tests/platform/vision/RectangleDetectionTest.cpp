@@ -230,7 +230,8 @@ TEST(DocumentSegmentation, ReportsTheCuesAPhotosOutlineIsWeighedBy)
     const Case cases[] = {
         {"plain page 1 on Wood/wood1", "a page on a board: nothing lowers it", 0, 0, false},
         {"overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square", 16, 0, true},
-        {"corner outside 1 on Stone/slate", "cut at a band across the page: its sides run on past it", 0, 1, true},
+        {"a side out of the frame 1 on Stone/slate", "cut at a band across the page: its sides run on past it", 0, 1,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.why);
@@ -368,10 +369,11 @@ TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
     // Scenes of the set that were missed or outlined wrongly while a corner
     // more than 2 % of the picture past its border was refused.
     const char* const names[] = {
-        "corner outside 2 on Stone/granite1, blurred",  // missed
-        "corner outside 4 on Stone/marble3, barrel",    // a corner short of the border, 5.6 % off
-        "half off a table 1 on Animal/leather",         // the table's part of the page outlined
-        "corner outside 3 on Stone/stone33, barrel",    // held out; missed
+        "half off a table 1 on Animal/leather",  // the table's part of the page outlined
+        // One corner 2.6 to 4 % past one border, found since that cut is read:
+        "corner outside 4 on Fabric/burlap, barrel",
+        "corner outside 10 on Animal/leather, curled",
+        "corner outside 2 on Wood/wood2, JPEG 50",  // held out
         // Missed while the outline touched the border again near another
         // corner, or left it in small steps through the surface's grain:
         "one corner outside 6 on Wood/wood4 (shape)",
@@ -387,6 +389,85 @@ TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
         EXPECT_EQ(sceneVerdict(name, error), test::vision::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
     }
+}
+
+TEST(DocumentSegmentation, PlacesTwoCornersPastTheFrameWhereTheSeenSidesMeet)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A page large in the frame with two corners 1 to 5 % of the diagonal
+    // past two borders: its shape is cut along two runs of the border, and
+    // each was missed while only one run was read.
+    const NamedScene cases[] = {
+        {"corner outside 2 on Animal/leather, blurred", "corners past the top and the right, blurred"},
+        {"corner outside 3 on Wood/corkboard, JPEG 50", "opposite corners past the top and the bottom, JPEG 50"},
+        {"corner outside 6 on Stone/slate", "neighbours past the right and the bottom: a side across a corner"},
+        {"corner outside 7 on Stone/granite1, blurred", "corners past the top and the right on granite"},
+        // Held out:
+        {"corner outside 4 on Wood/bark, curled", "past the right and the bottom on bark, the page curled"},
+        {"corner outside 5 on Wood/parque1", "past the top and the right on a parquet's grain"},
+    };
+    expectEverySceneFound(cases);
+}
+
+TEST(ScenePhotos, PutCornersOrWholeSidesOutOfTheFrameAsTheirKindSays)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A corner out of the frame is placed by the sides seen running out to
+    // it; a page with a whole side out shows nothing that places that side.
+    // The two kinds are scored apart, so each must be what it says, as the
+    // picture shows it (through a barrel lens too).
+    int corners = 0, sides = 0, two = 0;
+    for (const bool heldOut : {false, true})
+        for (const auto& c : fixture::scenePhotoSet(heldOut)) {
+            if (c.kind != fixture::SceneKind::cornerOutside && c.kind != fixture::SceneKind::sideOutside)
+                continue;
+            SCOPED_TRACE(c.name);
+            const auto photo = fixture::scenePhoto(c).photo;
+            ASSERT_TRUE(photo.corners);
+            const double w = photo.width, h = photo.height, diagonal = std::hypot(w, h);
+            std::array<std::array<double, 2>, 4> p;
+            for (std::size_t i = 0; i < 4; ++i)
+                p[i] = {(*photo.corners)[i][0] * w, (*photo.corners)[i][1] * h};
+            const auto outBy = [&](const std::array<double, 2>& q) {
+                return std::hypot(std::max({0.0, -q[0], q[0] - w}), std::max({0.0, -q[1], q[1] - h}));
+            };
+            // The share of the side from corner i to the next inside the picture.
+            const auto seen = [&](std::size_t i) {
+                const auto& a = p[i];
+                const auto& b = p[(i + 1) % 4];
+                int in = 0;
+                for (int k = 0; k <= 100; ++k) {
+                    const double t = k / 100.0;
+                    in += outBy({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t}) == 0 ? 1 : 0;
+                }
+                return in / 101.0;
+            };
+            int out = 0;
+            double leastSeen = 1;
+            for (std::size_t i = 0; i < 4; ++i) {
+                out += outBy(p[i]) > 0 ? 1 : 0;
+                leastSeen = std::min(leastSeen, seen(i));
+                if (c.kind == fixture::SceneKind::cornerOutside && outBy(p[i]) > 0) {
+                    EXPECT_GE(outBy(p[i]), 0.0099 * diagonal);
+                    EXPECT_LE(outBy(p[i]), 0.0501 * diagonal);
+                }
+            }
+            if (c.kind == fixture::SceneKind::cornerOutside) {
+                ++corners;
+                two += out == 2 ? 1 : 0;
+                EXPECT_TRUE(out == 1 || out == 2) << out << " corners out";
+                EXPECT_GE(leastSeen, 0.25) << "a side is hardly seen";
+            } else {
+                ++sides;
+                EXPECT_EQ(leastSeen, 0) << "every side is partly seen";
+            }
+        }
+    EXPECT_GE(corners, 8);
+    EXPECT_GE(two, 2);
+    EXPECT_GE(sides, 4);
 }
 
 TEST(DocumentSegmentation, FindsABulgingSpreadByItsOuterCorners)

@@ -94,7 +94,8 @@ TEST_F(CropTest, AnOutlineLikelierWrongThanRightLeavesTheCornersToTheUser)
     // starts from the inset rectangle, and asking again says nothing was
     // found rather than moving the corners onto the wrong shape.
     capture::DocumentDetector everyOutline(0.0f);
-    for (const char* name : {"overlapping sheets 5 on Stone/marble3, curled", "corner outside 1 on Stone/slate",
+    for (const char* name : {"overlapping sheets 5 on Stone/marble3, curled",
+                             "a side out of the frame 1 on Stone/slate",
                              "business card 3 on Stone/slate, JPEG 50"}) {
         SCOPED_TRACE(name);
         const auto named = fixture::sceneNamed(name);

@@ -316,7 +316,7 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         { "business card 1 on Stone/stone33, curled", "the same, held out" },
         { "business card 5 on Wood/wood1, curled",
           "cut at an orange band on orange wood: past the cut, flat print inside, the board's grain outside" },
-        { "corner outside 1 on Stone/slate", "a band across the page: its sides run on past it" },
+        { "a side out of the frame 1 on Stone/slate", "a band across the page: its sides run on past it" },
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
@@ -413,6 +413,33 @@ TEST(DocumentDetector, FindsAPageMostlyCoveredByADarkPhotographFromThePhotograph
         { "dark photo on a page 1 on Wood/walnut", "a walnut-dark photograph" },
         { "dark photo on a page 4 on Wood/wood1, barrel", "a wood-dark photograph, with barrel distortion" },
     }, expectPageFound);
+}
+
+TEST(DocumentDetector, PutsThePageRoundADarkPhotographOnItsMarginsFaintBorder)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // The page's sides placed in the margins round the photograph lay a few
+    // pixels off the margins' faint border on veined stone, and the page was
+    // not taken; moved onto the steps there, it is.
+    forEachNamedScene({
+        { "dark photo on a page 5 on Stone/marble3, curled", "a veined stone photographed, the page curled" },
+        { "dark photo on a page 2 on Stone/stone33", "held out: a stone photographed" },
+    }, expectPageFound);
+    // Photographed boards: one plank is a dark box too, and the sides moved
+    // onto the steps round it make a page whose margin on one side is the
+    // next plank. No outline is shown, even below the floor.
+    DocumentDetector everyOutline(0.0f);
+    forEachNamedScene({
+        { "dark photo on a page 3 on Wood/pine, blurred", "held out: a page round one plank" },
+    }, [&](const fixture::ScenePhoto& scene) {
+        const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
+        fixture::OutlineError error;
+        EXPECT_NE(fixture::judge(scene.photo, cornersOf(raw), &error),
+                  fixture::Verdict::wrong)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    });
 }
 
 TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
