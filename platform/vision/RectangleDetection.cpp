@@ -2414,17 +2414,22 @@ std::optional<Candidate> cardBySides(const Scene& scene, const ColourScene& colo
         return centre + cv::Point2f(static_cast<float>(p->x), static_cast<float>(p->y));
     };
     // The share of a side's points between its rounded corners where the
-    // colour steps across it, and the colour just beyond each of them.
+    // colour steps across it; of those the picture shows, when `partly`
+    // (a side running out of the frame), and none (−1) when it shows too
+    // few of them.
     constexpr int kSamples = 32;
-    const auto sideSeen = [&](cv::Point2f a, cv::Point2f b, cv::Point2f n, std::vector<cv::Vec3f>& beyond) {
+    const auto sideSeen = [&](cv::Point2f a, cv::Point2f b, cv::Point2f n, bool partly = false) {
         const cv::Point2f t = (b - a) * (1.0f / std::max(1e-3f, static_cast<float>(cv::norm(b - a))));
-        int seen = 0;
+        int seen = 0, read = 0;
         for (int s = 0; s < kSamples; ++s) {
             const cv::Point2f p = a + (b - a) * (0.12f + 0.76f * static_cast<float>(s) / (kSamples - 1));
             const cv::Point2f in = p - n * offset, out = p + n * offset, far = p + n * (2 * offset);
-            if (!inside.contains(cv::Point(in)) || !inside.contains(cv::Point(far)))
-                return 0.0;
-            beyond.push_back(colourAt(far));
+            if (!inside.contains(cv::Point(in)) || !inside.contains(cv::Point(far))) {
+                if (!partly)
+                    return 0.0;
+                continue;
+            }
+            ++read;
             if (cv::norm(colourAt(in) - colourAt(out)) < least)
                 continue;
             // The colour changes across the side, within a pixel or two of it.
@@ -2441,7 +2446,7 @@ std::optional<Candidate> cardBySides(const Scene& scene, const ColourScene& colo
             }
             seen += across ? 1 : 0;
         }
-        return static_cast<double>(seen) / kSamples;
+        return read < kSamples / 3 ? -1.0 : static_cast<double>(seen) / read;
     };
     constexpr double kParallel = 16 * std::numbers::pi / 180, kSquare = 25 * std::numbers::pi / 180;
     const auto angleBetween = [](const StraightEdge& a, const StraightEdge& b) {
@@ -2454,59 +2459,119 @@ std::optional<Candidate> cardBySides(const Scene& scene, const ColourScene& colo
             if (angleBetween(lines[i], lines[j]) < kParallel
                 && std::abs(alignedTo(lines[i], lines[j]).second - lines[i].offset) >= 0.12 * shortSide)
                 pairs.emplace_back(i, j);
+    // How far a point lies past the picture's border.
+    const auto pastBy = [&](cv::Point2f p) {
+        const double dx = std::max({0.0, 2.0 - p.x, static_cast<double>(p.x) - (size.width - 3)});
+        const double dy = std::max({0.0, 2.0 - p.y, static_cast<double>(p.y) - (size.height - 3)});
+        return std::hypot(dx, dy);
+    };
+    // A card's corner may lie past the border by up to a twentieth of the
+    // picture's diagonal, its sides seen where the picture shows them; a
+    // side wholly past it is placed by the card's aspect.
+    const double farthest = 0.05 * std::hypot(size.width, size.height);
     std::optional<Candidate> best;
     double bestSure = 0;
     std::vector<Candidate> sure;
-    for (std::size_t p = 0; p < pairs.size(); ++p)
-        for (std::size_t q = p + 1; q < pairs.size(); ++q) {
-            const auto& [a1, a2] = pairs[p];
-            const auto& [b1, b2] = pairs[q];
-            if (std::abs(angleBetween(lines[a1], lines[b1]) - std::numbers::pi / 2) > kSquare)
-                continue;
-            std::array<cv::Point2f, 4> quad;
-            bool placed = true;
-            std::size_t k = 0;
-            for (const std::size_t a : {a1, a2})
-                for (const std::size_t b : {b1, b2}) {
-                    const auto at = corner(lines[a], lines[b]);
-                    placed = placed && at && inside.contains(cv::Point(*at));
-                    if (placed)
-                        quad[k++] = *at;
-                }
-            if (!placed)
-                continue;
-            std::swap(quad[2], quad[3]);  // a1b1, a1b2, a2b2, a2b1: round the outline
-            quad = ordered(quad);
-            const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(quad[(e + 1) % 4] - quad[e])); };
-            const double across = 0.5 * (length(0) + length(2)), down = 0.5 * (length(1) + length(3));
-            const double seenRatio = std::max(across, down) / std::max(1e-9, std::min(across, down));
-            if (std::max(seenRatio / wide, wide / seenRatio) > 1.12 || std::min(across, down) < 0.15 * shortSide)
-                continue;
-            const std::vector<cv::Point2f> polygon(quad.begin(), quad.end());
-            if (!cv::isContourConvex(polygon))
-                continue;
-            const cv::Point2f middle = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
-            double least4 = 1;
-            std::array<std::vector<cv::Vec3f>, 4> beyond;
-            for (std::size_t e = 0; e < 4 && least4 >= 0.7; ++e) {
-                const auto n = outwardNormal(quad[e], quad[(e + 1) % 4], middle, 8);
-                least4 = n ? std::min(least4, sideSeen(quad[e], quad[(e + 1) % 4], *n, beyond[e])) : 0.0;
-            }
-            if (least4 < 0.7)
-                continue;
-            Candidate c;
-            c.corners = quad;
-            c.area = cv::contourArea(polygon);
-            c.confidence = static_cast<float>(least4);
-            c.measuredEdges = 4;
-            c.support = least4;
-            c.consistency = least4;
-            // The surface round it, not the card round a box printed on it.
-            if (surfaceAround(scene, colours, c) < 0.5)
-                continue;
-            sure.push_back(c);
-            bestSure = std::max(bestSure, least4);
+    // `hidden`: the side from corner 2 to corner 3 lies past the border.
+    // Unless `pastTheBorder`, only outlines wholly in the picture.
+    const auto weigh = [&](std::array<cv::Point2f, 4> quad, bool hidden, bool pastTheBorder) {
+        bool past = false;
+        for (const auto& p : quad) {
+            const double by = pastBy(p);
+            if (by > farthest)
+                return;
+            past = past || by > 0;
         }
+        if (past != pastTheBorder || (hidden && !past))
+            return;  // a side the picture would show
+        // A card the picture shows only in part must be seen the surer.
+        const double enough = past ? 0.85 : 0.7;
+        const cv::Point2f middle = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
+        double least4 = 1;
+        for (std::size_t e = 0; e < 4 && least4 >= enough; ++e) {
+            const auto n = outwardNormal(quad[e], quad[(e + 1) % 4], middle, 8);
+            if (!n) {
+                least4 = 0;
+                break;
+            }
+            const double seen = sideSeen(quad[e], quad[(e + 1) % 4], *n, past);
+            if (hidden && e == 2) {
+                if (seen >= 0)
+                    least4 = std::min(least4, seen);  // what the picture shows of it
+            } else {
+                least4 = std::min(least4, seen < 0 ? 0.0 : seen);
+            }
+        }
+        if (least4 < enough)
+            return;
+        quad = ordered(quad);
+        const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(quad[(e + 1) % 4] - quad[e])); };
+        const double across = 0.5 * (length(0) + length(2)), down = 0.5 * (length(1) + length(3));
+        const double seenRatio = std::max(across, down) / std::max(1e-9, std::min(across, down));
+        if (std::max(seenRatio / wide, wide / seenRatio) > 1.12 || std::min(across, down) < 0.15 * shortSide)
+            return;
+        const std::vector<cv::Point2f> polygon(quad.begin(), quad.end());
+        if (!cv::isContourConvex(polygon))
+            return;
+        Candidate c;
+        c.corners = quad;
+        c.area = cv::contourArea(polygon);
+        c.confidence = static_cast<float>(least4);
+        c.measuredEdges = 4;
+        c.support = least4;
+        c.consistency = least4;
+        c.cornerPastBorder = past;
+        // The surface round it, not the card round a box printed on it.
+        if (surfaceAround(scene, colours, c) < 0.5)
+            return;
+        sure.push_back(c);
+        bestSure = std::max(bestSure, least4);
+    };
+    // A card wholly in the picture is the surer; one past its border is
+    // sought only when there is none.
+    for (const bool pastTheBorder : {false, true})
+        for (std::size_t p = 0; p < pairs.size() && (!pastTheBorder || sure.empty()); ++p)
+            for (std::size_t q = p + 1; q < pairs.size(); ++q) {
+                const auto& [a1, a2] = pairs[p];
+                const auto& [b1, b2] = pairs[q];
+                if (std::abs(angleBetween(lines[a1], lines[b1]) - std::numbers::pi / 2) > kSquare)
+                    continue;
+                const auto c11 = corner(lines[a1], lines[b1]), c12 = corner(lines[a1], lines[b2]);
+                const auto c22 = corner(lines[a2], lines[b2]), c21 = corner(lines[a2], lines[b1]);
+                if (c11 && c12 && c22 && c21)
+                    weigh({*c11, *c12, *c22, *c21}, false, pastTheBorder);
+            }
+    // A side past the border: two nearly parallel lines and one across
+    // them, the fourth side where the running sides, each as long as the
+    // card's aspect (either way round) makes it beside the card's mean width
+    // across them, end.
+    if (sure.empty())
+        for (const auto& [a1, a2] : pairs)
+            for (std::size_t b = 0; b < lines.size(); ++b) {
+                if (std::abs(angleBetween(lines[a1], lines[b]) - std::numbers::pi / 2) > kSquare)
+                    continue;
+                const auto c1 = corner(lines[a1], lines[b]), c2 = corner(lines[a2], lines[b]);
+                if (!c1 || !c2 || !inside.contains(cv::Point(*c1)) || !inside.contains(cv::Point(*c2)))
+                    continue;
+                const double span = cv::norm(*c2 - *c1);
+                const cv::Point2f across(static_cast<float>(std::cos(lines[b].angle)), static_cast<float>(std::sin(lines[b].angle)));
+                const auto along = [&](const StraightEdge& l, float sign) {
+                    cv::Point2f d(static_cast<float>(-std::sin(l.angle)), static_cast<float>(std::cos(l.angle)));
+                    return d.dot(across) * sign < 0 ? -d : d;
+                };
+                for (const float sign : {1.0f, -1.0f}) {
+                    const cv::Point2f u1 = along(lines[a1], sign), u2 = along(lines[a2], sign);
+                    for (const double ratio : {wide, 1 / wide}) {
+                        // The running sides' length to the card's mean width
+                        // across them: where they converge, the hidden side
+                        // is shorter than the seen one.
+                        float r = static_cast<float>(span * ratio);
+                        for (int i = 0; i < 6; ++i)
+                            r = static_cast<float>(ratio * 0.5 * (span + cv::norm((*c2 + u2 * r) - (*c1 + u1 * r))));
+                        weigh({*c1, *c2, *c2 + u2 * r, *c1 + u1 * r}, true, true);
+                    }
+                }
+            }
     for (const auto& c : sure)
         if (c.support >= bestSure - 0.05 && (!best || c.area > best->area))
             best = c;

@@ -291,6 +291,26 @@ TEST(DocumentDetector, FindsACardByItsSidesWhereNoTracedShapeHoldsIt)
     expectCardsBorderWithinHalfAPerCent(names);
 }
 
+TEST(DocumentDetector, PlacesACardsSidePastTheFrameByItsAspect)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Cards slid until a whole side lies past the frame, or a corner does:
+    // the side seen across them and the two running out of the frame give
+    // the card, its hidden side placed where the running sides have the
+    // card's aspect to its mean width. None was found before.
+    forEachNamedScene({
+        { "card past the frame 1 on Wood/wood1", "a side out, on a grained board" },
+        { "card past the frame 5 on Wood/wood3", "the same on another board" },
+        { "card past the frame 9 on Animal/leather", "on leather" },
+        { "card past the frame 8 on Stone/slate, barrel", "on slate, through a barrel lens" },
+        { "card past the frame 2 on Stone/rock, barrel", "held out: on rock, through a barrel lens" },
+    }, [](const test::vision::ScenePhoto& scene) {
+        ASSERT_TRUE(scene.expectedAspect);
+        expectPageFound(scene);
+    });
+}
+
 TEST(DocumentDetector, ShowsNoCardTheFrameCutsShortNorABoxPrintedOnIt)
 {
     namespace fixture = test::vision;
