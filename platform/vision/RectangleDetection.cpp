@@ -2354,19 +2354,20 @@ double surfaceAround(const Scene& scene, const ColourScene& colours, const Candi
     return least;
 }
 
-// A card of real aspect `aspect` (width ÷ height, either way round) lying
-// wholly in the picture, sought by its four sides rather than traced: a
-// card's header band, photo box or footer band splits what a threshold or
-// the grey levels trace, a card as dark as a grained board is traced with
-// the grain, and a light card on light stone steps from it in colour more
-// than in level. The sides are among the straight segments that each of
-// the colour's three channels shows; of the outlines four such lines make
-// with the card's aspect, the card's is the one whose sides are steps in
-// colour along nearly all their length between the rounded corners, the
-// colour changing across each side and not along it (so that a line of
-// grain or a row of text, whose points step at all angles, is not a side),
-// with the same surface beyond each side as beyond the others. The most
-// sure of those, and of nearly as sure ones the largest, is the card.
+// A card of real aspect `aspect` (width ÷ height, either way round) sought
+// by its four sides rather than traced: a card's header band, photo box or
+// footer band splits what a threshold or the grey levels trace, a card as
+// dark as a grained board is traced with the grain, and a light card on
+// light stone steps from it in colour more than in level. The sides are
+// among the straight segments that each of the colour's three channels
+// shows; of the outlines four such lines make with the card's aspect, the
+// card's is one whose sides are steps in colour along nearly all their
+// length between the rounded corners, the colour changing across each side
+// and not along it (so that a line of grain or a row of text, whose points
+// step at all angles, is not a side), with the picture's surface round it
+// (not the card round a box printed on it). The most sure of those, and of
+// nearly as sure ones the largest, is the card. One the frame cuts off is
+// sought only when no card lies wholly in the picture.
 std::optional<Candidate> cardBySides(const Scene& scene, const ColourScene& colours, double aspect)
 {
     const cv::Size size = scene.colour.size();
@@ -2596,7 +2597,6 @@ std::optional<Candidate> cardBySides(const Scene& scene, const ColourScene& colo
                 const cv::Point2f q = p + *n * static_cast<float>(k);
                 if (!inside.contains(cv::Point(q)))
                     continue;
-                // Bilinear in the gradient would cost more than the pixel's worth it gives.
                 double sum = 0;
                 for (std::size_t c = 0; c < 3; ++c) {
                     const float x = gx[c].at<float>(cv::Point(q)), y = gy[c].at<float>(cv::Point(q));
