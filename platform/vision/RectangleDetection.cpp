@@ -3098,10 +3098,9 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     return fin;
 }
 
-// In a still where a card of real aspect `aspect` is sought: the card
-// found by its sides instead of `found` when `found` is likelier wrong than
-// right, or lies within the card, a part of it (a band or box printed on
-// it, or its paper between them).
+// In a still where a card of real aspect `aspect` is sought and `found` is
+// none or likelier wrong than right: the card found by its sides, when it
+// is surer.
 std::optional<Candidate> orCardBySides(const ImageRequestHandler::Impl& impl, double aspect, std::optional<Candidate> found)
 {
     const Scene& photo = impl.measured();
@@ -3110,13 +3109,7 @@ std::optional<Candidate> orCardBySides(const ImageRequestHandler::Impl& impl, do
     if (!card)
         return found;
     card->confidence = weighedConfidence(photo, colours, *card, aspect);
-    if (card->confidence < kSureOutline)
-        return found;
-    if (!found || found->confidence < kSureOutline)
-        return card;
-    const std::vector<cv::Point2f> outline(card->corners.begin(), card->corners.end());
-    const cv::Point2f middle = (found->corners[0] + found->corners[1] + found->corners[2] + found->corners[3]) * 0.25f;
-    return cv::pointPolygonTest(outline, middle, false) > 0 && card->area > 1.1 * found->area ? card : found;
+    return card->confidence >= kSureOutline && (!found || card->confidence > found->confidence) ? card : found;
 }
 
 }  // namespace
@@ -3134,7 +3127,9 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
             if (auto again = documentIn(*evened, realAspect, false, &impl);
                 again && (!found || again->confidence > found->confidence))
                 found = again;
-    if (impl.still && realAspect)
+    // A card whose bands, box or grain broke what was traced: sought by its
+    // sides (which costs more than tracing it).
+    if (impl.still && realAspect && (!found || found->confidence < kSureOutline))
         found = orCardBySides(impl, *realAspect, found);
     if (!found)
         return {};
