@@ -95,15 +95,9 @@ struct Candidate {
 };
 
 // Clockwise from the corner nearest the image's top-left.
-std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
+std::array<cv::Point2f, 4> ordered(std::array<cv::Point2f, 4> pts)
 {
-    cv::Point2f centre(0, 0);
-    for (const auto& p : quad)
-        centre += cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y));
-    centre *= 0.25f;
-    std::array<cv::Point2f, 4> pts;
-    for (std::size_t i = 0; i < 4; ++i)
-        pts[i] = cv::Point2f(static_cast<float>(quad[i].x), static_cast<float>(quad[i].y));
+    const cv::Point2f centre = (pts[0] + pts[1] + pts[2] + pts[3]) * 0.25f;
     std::sort(pts.begin(), pts.end(), [&](const cv::Point2f& a, const cv::Point2f& b) {
         return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
     });
@@ -111,6 +105,14 @@ std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
                                         [](const cv::Point2f& a, const cv::Point2f& b) { return a.x + a.y < b.x + b.y; });
     std::rotate(pts.begin(), first, pts.end());
     return pts;
+}
+
+std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
+{
+    std::array<cv::Point2f, 4> pts;
+    for (std::size_t i = 0; i < 4; ++i)
+        pts[i] = cv::Point2f(static_cast<float>(quad[i].x), static_cast<float>(quad[i].y));
+    return ordered(pts);
 }
 
 // The level of `smooth` at a point between pixels, read bilinearly; the point
@@ -1064,19 +1066,16 @@ bool isStep(const Scene& scene, const cv::Vec4i& segment)
     return steps >= kSamples / 2;
 }
 
-// The picture's long straight steps in level, the segments along one line
-// merged, longest first and at most `most` of them.
-std::vector<StraightEdge> straightEdges(const Scene& scene, std::size_t most)
+// The segments (x1, y1, x2, y2) of a picture of `size` that lie along one
+// line merged into it, longest first and at most `most` of them. Segments
+// are on one line when their angles are within `sameDegrees` and their
+// offsets within `sameShare` of the picture's diagonal.
+std::vector<StraightEdge> mergedLines(const std::vector<cv::Vec4f>& segments, cv::Size size, std::size_t most,
+                                      double sameShare = 0.01, double sameDegrees = 2)
 {
-    const cv::Mat& edges = scene.edges;
-    const int shortSide = std::min(edges.cols, edges.rows);
-    std::vector<cv::Vec4i> segments;
-    cv::HoughLinesP(edges, segments, 1, std::numbers::pi / 180, std::max(12, shortSide / 12), shortSide / 10.0,
-                    std::max(3, shortSide / 60));
-    std::erase_if(segments, [&](const cv::Vec4i& s) { return !isStep(scene, s); });
-    const cv::Point2d centre(edges.cols / 2.0, edges.rows / 2.0);
-    const double sameOffset = 0.01 * std::hypot(edges.cols, edges.rows);
-    constexpr double kSameAngle = 2 * std::numbers::pi / 180;
+    const cv::Point2d centre(size.width / 2.0, size.height / 2.0);
+    const double sameOffset = sameShare * std::hypot(size.width, size.height);
+    const double kSameAngle = sameDegrees * std::numbers::pi / 180;
     std::vector<StraightEdge> lines;
     for (const auto& s : segments) {
         const cv::Point2d a(s[0], s[1]);
@@ -1113,6 +1112,19 @@ std::vector<StraightEdge> straightEdges(const Scene& scene, std::size_t most)
     if (lines.size() > most)
         lines.resize(most);
     return lines;
+}
+
+// The picture's long straight steps in level, the segments along one line
+// merged, longest first and at most `most` of them.
+std::vector<StraightEdge> straightEdges(const Scene& scene, std::size_t most)
+{
+    const cv::Mat& edges = scene.edges;
+    const int shortSide = std::min(edges.cols, edges.rows);
+    std::vector<cv::Vec4i> segments;
+    cv::HoughLinesP(edges, segments, 1, std::numbers::pi / 180, std::max(12, shortSide / 12), shortSide / 10.0,
+                    std::max(3, shortSide / 60));
+    std::erase_if(segments, [&](const cv::Vec4i& s) { return !isStep(scene, s); });
+    return mergedLines(std::vector<cv::Vec4f>(segments.begin(), segments.end()), edges.size(), most);
 }
 
 // Where two straight edges cross, relative to the picture's centre; nothing
@@ -2516,6 +2528,274 @@ double surfaceAround(const Scene& scene, const ColourScene& colours, const Candi
     return least;
 }
 
+// A card of real aspect `aspect` (width ÷ height, either way round) sought
+// by its four sides rather than traced: a card's header band, photo box or
+// footer band splits what a threshold or the grey levels trace, a card as
+// dark as a grained board is traced with the grain, and a light card on
+// light stone steps from it in colour more than in level. The sides are
+// among the straight segments that each of the colour's three channels
+// shows; of the outlines four such lines make with the card's aspect, the
+// card's is one whose sides are steps in colour along nearly all their
+// length between the rounded corners, the colour changing across each side
+// and not along it (so that a line of grain or a row of text, whose points
+// step at all angles, is not a side), with the picture's surface round it
+// (not the card round a box printed on it). The most sure of those, and of
+// nearly as sure ones the largest, is the card. One the frame cuts off is
+// sought only when no card lies wholly in the picture.
+std::optional<Candidate> cardBySides(const Scene& scene, const ColourScene& colours, double aspect)
+{
+    const cv::Size size = scene.colour.size();
+    const int shortSide = std::min(size.width, size.height);
+    cv::Mat lab8, lab;
+    cv::cvtColor(scene.colour, lab8, cv::COLOR_BGR2Lab);
+    cv::GaussianBlur(lab8, lab8, cv::Size(0, 0), 1.2);
+    lab8.convertTo(lab, CV_32FC3);
+    std::vector<cv::Mat> channels;
+    cv::split(lab8, channels);
+    // The colour's channels told apart twice as finely as they are stored.
+    for (std::size_t k = 1; k < 3; ++k)
+        channels[k].convertTo(channels[k], CV_8U, 2, -128);
+    std::vector<cv::Vec4f> segments;
+    const auto detector = cv::createLineSegmentDetector(cv::LSD_REFINE_STD);
+    for (const cv::Mat& channel : channels) {
+        std::vector<cv::Vec4f> found;
+        detector->detect(channel, found);
+        for (const auto& s : found)
+            if (std::hypot(s[2] - s[0], s[3] - s[1]) >= 0.06 * shortSide)
+                segments.push_back(s);
+    }
+    // A side and a box printed a few pixels inside it are two lines.
+    const auto lines = mergedLines(segments, size, 48, 0.003, 1);
+    // The gradient of each channel, for the direction the colour changes in.
+    std::array<cv::Mat, 3> gx, gy;
+    {
+        std::vector<cv::Mat> planes;
+        cv::split(lab, planes);
+        for (std::size_t k = 0; k < 3; ++k) {
+            cv::Sobel(planes[k], gx[k], CV_32F, 1, 0, 3, 1.0 / 8);
+            cv::Sobel(planes[k], gy[k], CV_32F, 0, 1, 3, 1.0 / 8);
+        }
+    }
+    const cv::Rect inside(2, 2, size.width - 4, size.height - 4);
+    const auto colourAt = [&](cv::Point2f p) { return lab.at<cv::Vec3f>(cv::Point(p)); };
+    const float offset = scene.sideOffset();
+    const double least = std::max(10.0, 4 * scene.noise);
+    const double wide = std::max(aspect, 1 / aspect);
+    const cv::Point2f centre(static_cast<float>(size.width / 2.0), static_cast<float>(size.height / 2.0));
+    const auto corner = [&](const StraightEdge& a, const StraightEdge& b) -> std::optional<cv::Point2f> {
+        const auto p = crossing(a, b);
+        if (!p)
+            return std::nullopt;
+        return centre + cv::Point2f(static_cast<float>(p->x), static_cast<float>(p->y));
+    };
+    // The share of a side's points between its rounded corners where the
+    // colour steps across it; of those the picture shows, when `partly`
+    // (a side running out of the frame), and none (−1) when it shows too
+    // few of them.
+    constexpr int kSamples = 32;
+    const auto sideSeen = [&](cv::Point2f a, cv::Point2f b, cv::Point2f n, bool partly = false) {
+        const cv::Point2f t = (b - a) * (1.0f / std::max(1e-3f, static_cast<float>(cv::norm(b - a))));
+        int seen = 0, read = 0;
+        for (int s = 0; s < kSamples; ++s) {
+            const cv::Point2f p = a + (b - a) * (0.12f + 0.76f * static_cast<float>(s) / (kSamples - 1));
+            const cv::Point2f in = p - n * offset, out = p + n * offset, far = p + n * (2 * offset);
+            if (!inside.contains(cv::Point(in)) || !inside.contains(cv::Point(far))) {
+                if (!partly)
+                    return 0.0;
+                continue;
+            }
+            ++read;
+            if (cv::norm(colourAt(in) - colourAt(out)) < least)
+                continue;
+            // The colour changes across the side, within a pixel or two of it.
+            bool across = false;
+            for (int k = -2; k <= 2 && !across; ++k) {
+                const cv::Point q(p + n * static_cast<float>(k));
+                double normal = 0, tangent = 0;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const float x = gx[c].at<float>(q), y = gy[c].at<float>(q);
+                    normal += std::pow(x * n.x + y * n.y, 2.0f);
+                    tangent += std::pow(x * t.x + y * t.y, 2.0f);
+                }
+                across = normal >= 4 * tangent && std::sqrt(normal) >= 0.25 * least;
+            }
+            seen += across ? 1 : 0;
+        }
+        return read < kSamples / 3 ? -1.0 : static_cast<double>(seen) / read;
+    };
+    constexpr double kParallel = 16 * std::numbers::pi / 180, kSquare = 25 * std::numbers::pi / 180;
+    const auto angleBetween = [](const StraightEdge& a, const StraightEdge& b) {
+        const double d = std::abs(a.angle - b.angle);
+        return std::min(d, std::numbers::pi - d);
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            if (angleBetween(lines[i], lines[j]) < kParallel
+                && std::abs(alignedTo(lines[i], lines[j]).second - lines[i].offset) >= 0.12 * shortSide)
+                pairs.emplace_back(i, j);
+    // How far a point lies past the picture's border.
+    const auto pastBy = [&](cv::Point2f p) {
+        const double dx = std::max({0.0, 2.0 - p.x, static_cast<double>(p.x) - (size.width - 3)});
+        const double dy = std::max({0.0, 2.0 - p.y, static_cast<double>(p.y) - (size.height - 3)});
+        return std::hypot(dx, dy);
+    };
+    // A card's corner may lie past the border by up to a twentieth of the
+    // picture's diagonal, its sides seen where the picture shows them; a
+    // side wholly past it is placed by the card's aspect.
+    const double farthest = 0.05 * std::hypot(size.width, size.height);
+    std::optional<Candidate> best;
+    double bestSure = 0;
+    std::vector<Candidate> sure;
+    // `hidden`: the side from corner 2 to corner 3 lies past the border.
+    // Unless `pastTheBorder`, only outlines wholly in the picture.
+    const auto weigh = [&](std::array<cv::Point2f, 4> quad, bool hidden, bool pastTheBorder) {
+        bool past = false;
+        for (const auto& p : quad) {
+            const double by = pastBy(p);
+            if (by > farthest)
+                return;
+            past = past || by > 0;
+        }
+        if (past != pastTheBorder || (hidden && !past))
+            return;  // a side the picture would show
+        // A card the picture shows only in part must be seen the surer.
+        const double enough = past ? 0.85 : 0.7;
+        const cv::Point2f middle = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
+        double least4 = 1;
+        for (std::size_t e = 0; e < 4 && least4 >= enough; ++e) {
+            const auto n = outwardNormal(quad[e], quad[(e + 1) % 4], middle, 8);
+            if (!n) {
+                least4 = 0;
+                break;
+            }
+            const double seen = sideSeen(quad[e], quad[(e + 1) % 4], *n, past);
+            if (hidden && e == 2) {
+                if (seen >= 0)
+                    least4 = std::min(least4, seen);  // what the picture shows of it
+            } else {
+                least4 = std::min(least4, seen < 0 ? 0.0 : seen);
+            }
+        }
+        if (least4 < enough)
+            return;
+        quad = ordered(quad);
+        const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(quad[(e + 1) % 4] - quad[e])); };
+        const double across = 0.5 * (length(0) + length(2)), down = 0.5 * (length(1) + length(3));
+        const double seenRatio = std::max(across, down) / std::max(1e-9, std::min(across, down));
+        if (std::max(seenRatio / wide, wide / seenRatio) > 1.12 || std::min(across, down) < 0.15 * shortSide)
+            return;
+        const std::vector<cv::Point2f> polygon(quad.begin(), quad.end());
+        if (!cv::isContourConvex(polygon))
+            return;
+        Candidate c;
+        c.corners = quad;
+        c.area = cv::contourArea(polygon);
+        c.confidence = static_cast<float>(least4);
+        c.measuredEdges = 4;
+        c.support = least4;
+        c.consistency = least4;
+        c.cornerPastBorder = past;
+        // The surface round it, not the card round a box printed on it.
+        if (surfaceAround(scene, colours, c) < 0.5)
+            return;
+        sure.push_back(c);
+        bestSure = std::max(bestSure, least4);
+    };
+    // A card wholly in the picture is the surer; one past its border is
+    // sought only when there is none.
+    for (const bool pastTheBorder : {false, true})
+        for (std::size_t p = 0; p < pairs.size() && (!pastTheBorder || sure.empty()); ++p)
+            for (std::size_t q = p + 1; q < pairs.size(); ++q) {
+                const auto& [a1, a2] = pairs[p];
+                const auto& [b1, b2] = pairs[q];
+                if (std::abs(angleBetween(lines[a1], lines[b1]) - std::numbers::pi / 2) > kSquare)
+                    continue;
+                const auto c11 = corner(lines[a1], lines[b1]), c12 = corner(lines[a1], lines[b2]);
+                const auto c22 = corner(lines[a2], lines[b2]), c21 = corner(lines[a2], lines[b1]);
+                if (c11 && c12 && c22 && c21)
+                    weigh({*c11, *c12, *c22, *c21}, false, pastTheBorder);
+            }
+    // A side past the border: two nearly parallel lines and one across
+    // them, the fourth side where the running sides, each as long as the
+    // card's aspect (either way round) makes it beside the card's mean width
+    // across them, end.
+    if (sure.empty())
+        for (const auto& [a1, a2] : pairs)
+            for (std::size_t b = 0; b < lines.size(); ++b) {
+                if (std::abs(angleBetween(lines[a1], lines[b]) - std::numbers::pi / 2) > kSquare)
+                    continue;
+                const auto c1 = corner(lines[a1], lines[b]), c2 = corner(lines[a2], lines[b]);
+                if (!c1 || !c2 || !inside.contains(cv::Point(*c1)) || !inside.contains(cv::Point(*c2)))
+                    continue;
+                const double span = cv::norm(*c2 - *c1);
+                const cv::Point2f across(static_cast<float>(std::cos(lines[b].angle)), static_cast<float>(std::sin(lines[b].angle)));
+                const auto along = [&](const StraightEdge& l, float sign) {
+                    cv::Point2f d(static_cast<float>(-std::sin(l.angle)), static_cast<float>(std::cos(l.angle)));
+                    return d.dot(across) * sign < 0 ? -d : d;
+                };
+                for (const float sign : {1.0f, -1.0f}) {
+                    const cv::Point2f u1 = along(lines[a1], sign), u2 = along(lines[a2], sign);
+                    for (const double ratio : {wide, 1 / wide}) {
+                        // The running sides' length to the card's mean width
+                        // across them: where they converge, the hidden side
+                        // is shorter than the seen one.
+                        float r = static_cast<float>(span * ratio);
+                        for (int i = 0; i < 6; ++i)
+                            r = static_cast<float>(ratio * 0.5 * (span + cv::norm((*c2 + u2 * r) - (*c1 + u1 * r))));
+                        weigh({*c1, *c2, *c2 + u2 * r, *c1 + u1 * r}, true, true);
+                    }
+                }
+            }
+    for (const auto& c : sure)
+        if (c.support >= bestSure - 0.05 && (!best || c.area > best->area))
+            best = c;
+    if (!best)
+        return best;
+    // Each side moved onto where the colour changes most steeply across it,
+    // a line fitted through those points between the rounded corners.
+    const cv::Point2f middle = (best->corners[0] + best->corners[1] + best->corners[2] + best->corners[3]) * 0.25f;
+    std::array<cv::Vec4f, 4> sides;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = best->corners[e], b = best->corners[(e + 1) % 4];
+        sides[e] = cv::Vec4f(b.x - a.x, b.y - a.y, a.x, a.y);
+        const auto n = outwardNormal(a, b, middle, 8);
+        if (!n)
+            continue;
+        std::vector<cv::Point2f> steepest;
+        constexpr int kReach = 3, kAlong = 48;
+        for (int s = 0; s < kAlong; ++s) {
+            const cv::Point2f p = a + (b - a) * (0.12f + 0.76f * static_cast<float>(s) / (kAlong - 1));
+            std::array<double, 2 * kReach + 1> energy{};
+            for (int k = -kReach; k <= kReach; ++k) {
+                const cv::Point2f q = p + *n * static_cast<float>(k);
+                if (!inside.contains(cv::Point(q)))
+                    continue;
+                double sum = 0;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const float x = gx[c].at<float>(cv::Point(q)), y = gy[c].at<float>(cv::Point(q));
+                    sum += std::pow(x * n->x + y * n->y, 2.0f);
+                }
+                energy[static_cast<std::size_t>(k + kReach)] = sum;
+            }
+            const auto top = std::max_element(energy.begin() + 1, energy.end() - 1);
+            const auto k = static_cast<std::size_t>(top - energy.begin());
+            if (*top <= 0)
+                continue;
+            const double l = energy[k - 1], g = energy[k], r = energy[k + 1];
+            const double curvature = l - 2 * g + r;
+            const double shift = curvature < 0 ? std::clamp(0.5 * (l - r) / curvature, -0.5, 0.5) : 0.0;
+            steepest.push_back(p + *n * static_cast<float>(static_cast<double>(k) - kReach + shift));
+        }
+        if (steepest.size() >= kAlong / 2)
+            cv::fitLine(steepest, sides[e], cv::DIST_HUBER, 0, 0.01, 0.01);
+    }
+    best->corners = meetings(sides, best->corners, [](std::size_t) { return 6.0; });
+    const std::vector<cv::Point2f> polygon(best->corners.begin(), best->corners.end());
+    best->area = cv::contourArea(polygon);
+    return best;
+}
+
 // Whether side `e` of `c` (from corner `e` to the next) lies on the
 // picture's border along most of it: just inside the picture, nothing
 // beyond it. A side placed past the border is not on it.
@@ -2993,6 +3273,20 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     return fin;
 }
 
+// In a still where a card of real aspect `aspect` is sought and `found` is
+// none or likelier wrong than right: the card found by its sides, when it
+// is surer.
+std::optional<Candidate> orCardBySides(const ImageRequestHandler::Impl& impl, double aspect, std::optional<Candidate> found)
+{
+    const Scene& photo = impl.measured();
+    const ColourScene colours = colourSceneOf(photo);
+    auto card = cardBySides(photo, colours, aspect);
+    if (!card)
+        return found;
+    card->confidence = weighedConfidence(photo, colours, *card, aspect);
+    return card->confidence >= kSureOutline && (!found || card->confidence > found->confidence) ? card : found;
+}
+
 }  // namespace
 
 std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
@@ -3008,6 +3302,10 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
             if (auto again = documentIn(*evened, realAspect, false, &impl);
                 again && (!found || again->confidence > found->confidence))
                 found = again;
+    // A card whose bands, box or grain broke what was traced: sought by its
+    // sides (which costs more than tracing it).
+    if (impl.still && realAspect && (!found || found->confidence < kSureOutline))
+        found = orCardBySides(impl, *realAspect, found);
     if (!found)
         return {};
     return {observation(*found, impl.colour)};

@@ -270,6 +270,47 @@ TEST(DocumentDetector, ABusinessCardsBorderWinsOverItsFooterBand)
     expectCardsBorderWithinHalfAPerCent(names);
 }
 
+TEST(DocumentDetector, FindsACardByItsSidesWhereNoTracedShapeHoldsIt)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Bank cards, dark, coloured or pale grey, turned each its own way on
+    // grained wood, a coarse walnut and crinkled paper, and ID cards on
+    // veined marble, a chocolate swirl and parquet: none was traced whole
+    // (the grain runs into a dark card's border, a pale one steps from pale
+    // paper in colour more than in level, an ID card's photo box or paper
+    // part was the only shape traced), and nothing was found.
+    static const char* const names[] = {
+        "card 5 on Wood/wood3",               // green on a grained board
+        "card 4 on Wood/walnut",              // black on coarse walnut, held out
+        "card 12 on Paper/crinklepaper",      // pale grey on crinkled paper, held out
+        "ID card 3 on Stone/marble3, JPEG 50", // its photo box was taken for it, then weighed down
+        "ID card 1 on Food/choc_swirl (shape), JPEG 50", // its header band's border lost in the swirl, held out
+        "ID card 3 on Wood/parque3 (shape), curled",     // the same on parquet, held out
+    };
+    expectCardsBorderWithinHalfAPerCent(names);
+}
+
+TEST(DocumentDetector, PlacesACardsSidePastTheFrameByItsAspect)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Cards slid until a whole side lies past the frame, or a corner does:
+    // the side seen across them and the two running out of the frame give
+    // the card, its hidden side placed where the running sides have the
+    // card's aspect to its mean width. None was found before.
+    forEachNamedScene({
+        { "card past the frame 1 on Wood/wood1", "a side out, on a grained board" },
+        { "card past the frame 5 on Wood/wood3", "the same on another board" },
+        { "card past the frame 9 on Animal/leather", "on leather" },
+        { "card past the frame 8 on Stone/slate, barrel", "on slate, through a barrel lens" },
+        { "card past the frame 2 on Stone/rock, barrel", "held out: on rock, through a barrel lens" },
+    }, [](const test::vision::ScenePhoto& scene) {
+        ASSERT_TRUE(scene.expectedAspect);
+        expectPageFound(scene);
+    });
+}
+
 TEST(DocumentDetector, ShowsNoCardTheFrameCutsShortNorABoxPrintedOnIt)
 {
     namespace fixture = test::vision;
@@ -318,7 +359,6 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
           "cut at an orange band on orange wood: past the cut, flat print inside, the board's grain outside" },
         { "a side out of the frame 1 on Stone/slate", "a band across the page: its sides run on past it" },
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
-        { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
         { "half off a table 2 on Stone/rock, blurred",
           "held out: a line across the page near the frame, the page's sides running on past it to the border" },
