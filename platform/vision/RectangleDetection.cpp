@@ -2963,8 +2963,11 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     const Scene& photo = (weighIn ? *weighIn : impl).measured();
     const Candidate grown = grownOverBands(photo, *best);
     Candidate fin = realAspect ? cardBorder(photo, fittedToAspect(photo, grown, *realAspect), *realAspect) : grown;
-    // Two sheets outlined as one: the one on top.
-    if (!realAspect)
+    // Two sheets outlined as one: the one on top. Such an outline's side
+    // follows one sheet's side, then the other's, and jogs where it
+    // switches: it is not seen as an edge all along.
+    constexpr double kSeenAllAlong = 0.95;
+    if (!realAspect && grown.support < kSeenAllAlong)
         if (auto top = topSheetWithin(photo, grown))
             fin = *top;
     // A card the frame cuts across goes on past it.
