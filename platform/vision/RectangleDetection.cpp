@@ -1115,14 +1115,20 @@ std::vector<StraightEdge> mergedLines(const std::vector<cv::Vec4f>& segments, cv
 }
 
 // The picture's long straight steps in level, the segments along one line
-// merged, longest first and at most `most` of them.
-std::vector<StraightEdge> straightEdges(const Scene& scene, std::size_t most)
+// merged, longest first and at most `most` of them; only those seen within
+// `part` of the picture when given.
+std::vector<StraightEdge> straightEdges(const Scene& scene, std::size_t most, std::optional<cv::Rect> part = std::nullopt)
 {
     const cv::Mat& edges = scene.edges;
     const int shortSide = std::min(edges.cols, edges.rows);
+    const cv::Rect within = part ? (*part & cv::Rect(0, 0, edges.cols, edges.rows)) : cv::Rect(0, 0, edges.cols, edges.rows);
     std::vector<cv::Vec4i> segments;
-    cv::HoughLinesP(edges, segments, 1, std::numbers::pi / 180, std::max(12, shortSide / 12), shortSide / 10.0,
+    if (within.empty())
+        return {};
+    cv::HoughLinesP(edges(within), segments, 1, std::numbers::pi / 180, std::max(12, shortSide / 12), shortSide / 10.0,
                     std::max(3, shortSide / 60));
+    for (auto& s : segments)
+        s += cv::Vec4i(within.x, within.y, within.x, within.y);
     std::erase_if(segments, [&](const cv::Vec4i& s) { return !isStep(scene, s); });
     return mergedLines(std::vector<cv::Vec4f>(segments.begin(), segments.end()), edges.size(), most);
 }
@@ -3007,6 +3013,153 @@ float weighedConfidence(
     return static_cast<float>(c.confidence * outlineCuesOf(scene, colours, c, aspect).weight);
 }
 
+// Two sheets, one lying partly over the other, may be outlined as one: its
+// ends are the far sides of either, and the top sheet's side over the one
+// beneath crosses it from one side to the opposite one, a straight step
+// with paper either way of it, the under sheet's at most a fifth darker
+// past the shade the top one casts. Where it meets the outline's sides,
+// they switch from one sheet's side to the other's and jog. A band or rule
+// printed across one page has its sides going straight on, and print
+// beyond it. The top sheet is the part of the outline on one side of such
+// a line that stands out all round as a page of its own, its sides where the
+// outline follows the other sheet's moved onto straight edges nearby; none
+// when no line crosses the outline so, or no part is such a page.
+std::optional<Candidate> topSheetWithin(const Scene& scene, const Candidate& outline)
+{
+    // A part this share of the outline or smaller is not one of two sheets
+    // lying over each other; one this large is the outline again.
+    constexpr double kLeast = 0.3, kMost = 0.85;
+    // A line crossing a side this near a corner may be the outline's own side.
+    constexpr float kFromCorner = 0.15f;
+    // The under sheet's paper past the top one's shade: at least this share
+    // of the top one's level.
+    constexpr double kUnderPaper = 0.8;
+    const float offset = scene.sideOffset();
+    const float jog = 1.5f * offset;  // more than snapping a side moves it by
+    const std::vector<cv::Point2f> corners(outline.corners.begin(), outline.corners.end());
+    const auto lines = straightEdges(scene, 24, cv::boundingRect(corners));
+    const cv::Point2f centre(static_cast<float>(scene.smooth.cols) / 2, static_cast<float>(scene.smooth.rows) / 2);
+    const auto normalOf = [](const StraightEdge& line) {
+        return cv::Point2f(static_cast<float>(std::cos(line.angle)), static_cast<float>(std::sin(line.angle)));
+    };
+    const auto lineThrough = [](cv::Point2f a, cv::Point2f b) { return cv::Vec4f(b.x - a.x, b.y - a.y, a.x, a.y); };
+    // How far one part's stretch of an outline's side (from corner i to
+    // i + 1 of `one`) lies from the other part's: the farther end of the
+    // other's from the line of the first.
+    const auto apart = [](const std::array<cv::Point2f, 4>& one, const std::array<cv::Point2f, 4>& other, std::size_t i) {
+        const cv::Point2f a = one[i], b = one[(i + 1) % 4];
+        cv::Point2f n(a.y - b.y, b.x - a.x);
+        n *= 1.0f / std::max(1e-3f, static_cast<float>(cv::norm(n)));
+        return std::max(std::abs(n.dot(other[i] - a)), std::abs(n.dot(other[(i + 1) % 4] - a)));
+    };
+    // The median levels three side offsets either way of the stretch from
+    // x to y; none when too little of it can be read.
+    const auto levelsEitherWay = [&](cv::Point2f x, cv::Point2f y) -> std::optional<std::array<double, 2>> {
+        cv::Point2f n(x.y - y.y, y.x - x.x);
+        n *= 3 * offset / std::max(1e-3f, static_cast<float>(cv::norm(n)));
+        constexpr int kSamples = 24;
+        std::array<std::vector<double>, 2> levels;
+        for (int i = 0; i < kSamples; ++i) {
+            const cv::Point2f p = x + (y - x) * (0.1f + 0.8f * static_cast<float>(i) / (kSamples - 1));
+            if (!readable(scene.smooth, p + n) || !readable(scene.smooth, p - n))
+                continue;
+            levels[0].push_back(levelAt(scene.smooth, p + n));
+            levels[1].push_back(levelAt(scene.smooth, p - n));
+        }
+        if (levels[0].size() < kSamples / 2)
+            return std::nullopt;
+        std::array<double, 2> out{};
+        for (std::size_t k = 0; k < 2; ++k) {
+            auto& v = levels[k];
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            out[k] = v[v.size() / 2];
+        }
+        return out;
+    };
+    const auto& c = outline.corners;
+    std::optional<Candidate> best;
+    for (const auto& line : lines) {
+        const cv::Point2f normal = normalOf(line);
+        // How far along side `e` the line crosses it: none when it runs
+        // within 30 degrees of the side or crosses it near a corner.
+        const auto across = [&](std::size_t e) -> std::optional<float> {
+            const cv::Point2f a = c[e], d = c[(e + 1) % 4] - a;
+            const float towards = normal.dot(d);
+            if (std::abs(towards) < 0.5f * static_cast<float>(cv::norm(d)))
+                return std::nullopt;
+            const float t = (static_cast<float>(line.offset) - normal.dot(a - centre)) / towards;
+            if (t < kFromCorner || t > 1 - kFromCorner)
+                return std::nullopt;
+            return t;
+        };
+        for (std::size_t e = 0; e < 2; ++e) {
+            const auto t = across(e), u = across(e + 2);
+            if (!t || !u)
+                continue;
+            const cv::Point2f x = c[e] + (c[(e + 1) % 4] - c[e]) * *t;
+            const cv::Point2f y = c[e + 2] + (c[(e + 3) % 4] - c[e + 2]) * *u;
+            const float span = static_cast<float>(cv::norm(y - x));
+            if (line.length < 0.25 * span)  // seen along a good part of the way across
+                continue;
+            const auto levels = levelsEitherWay(x, y);
+            if (!levels || std::min((*levels)[0], (*levels)[1]) < kUnderPaper * std::max((*levels)[0], (*levels)[1]))
+                continue;
+            // The two parts round, the stretch of side e first and that of
+            // side e + 2 third, snapped as they are.
+            std::array<cv::Point2f, 4> parts[] = {{c[e], x, y, c[(e + 3) % 4]}, {x, c[e + 1], c[e + 2], y}};
+            for (auto& part : parts)
+                part = snapped(scene, snapped(scene, part, 3));
+            if (std::max(apart(parts[0], parts[1], 0), apart(parts[0], parts[1], 2)) < jog)
+                continue;
+            for (const auto& part : parts) {
+                // Each stretch as snapped, or on a straight edge near it that
+                // runs within 20 degrees of it: the sheet's own side where
+                // the outline's follows the other sheet's.
+                std::array<std::vector<cv::Vec4f>, 2> choices;
+                for (std::size_t side = 0; side < 2; ++side) {
+                    const cv::Point2f a = part[2 * side], b = part[2 * side + 1];
+                    choices[side].push_back(lineThrough(a, b));
+                    const cv::Point2f d = (b - a) * (1.0f / std::max(1e-3f, static_cast<float>(cv::norm(b - a))));
+                    const cv::Point2f middle = (a + b) * 0.5f;
+                    for (const auto& other : lines) {
+                        const cv::Point2f n = normalOf(other);
+                        if (std::abs(n.dot(d)) > std::sin(20 * std::numbers::pi / 180))
+                            continue;
+                        const float off = static_cast<float>(other.offset) - n.dot(middle - centre);
+                        if (std::abs(off) >= 1 && std::abs(off) <= 0.25f * span) {
+                            const cv::Point2f on = middle + n * off;
+                            choices[side].push_back(cv::Vec4f(-n.y, n.x, on.x, on.y));
+                        }
+                    }
+                }
+                for (const auto& first : choices[0])
+                    for (const auto& third : choices[1]) {
+                        const std::array<cv::Vec4f, 4> sides{first, lineThrough(part[1], part[2]), third, lineThrough(part[3], part[0])};
+                        const auto placed = snapped(scene, meetings(sides, part, [&](std::size_t) { return span; }));
+                        std::vector<cv::Point> points;
+                        for (const auto& p : placed)
+                            points.emplace_back(cvRound(p.x), cvRound(p.y));
+                        if (!cv::isContourConvex(points))
+                            continue;
+                        Candidate sheet;
+                        sheet.corners = ordered(points);
+                        const std::vector<cv::Point2f> at(sheet.corners.begin(), sheet.corners.end());
+                        sheet.area = cv::contourArea(at);
+                        if (sheet.area < kLeast * outline.area || sheet.area > kMost * outline.area)
+                            continue;
+                        sheet.fill = 1;
+                        measureSides(scene, sheet, true);
+                        sheet.confidence = static_cast<float>(0.45 * sheet.support + 0.45 * sheet.consistency + 0.1);
+                        if (sheet.measuredEdges == 4 && sheet.support >= 0.8 && sheet.consistency >= 0.6
+                            && isDocument(sheet, scene, false) && (!best || sheet.confidence > best->confidence))
+                            best = sheet;
+                    }
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 struct ImageRequestHandler::Impl {
@@ -3265,6 +3418,13 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     const Scene& photo = (weighIn ? *weighIn : impl).measured();
     const Candidate grown = grownOverBands(photo, *best);
     Candidate fin = realAspect ? cardBorder(photo, fittedToAspect(photo, grown, *realAspect), *realAspect) : grown;
+    // Two sheets outlined as one: the one on top. Such an outline's side
+    // follows one sheet's side, then the other's, and jogs where it
+    // switches: it is not seen as an edge all along.
+    constexpr double kSeenAllAlong = 0.95;
+    if (!realAspect && grown.support < kSeenAllAlong)
+        if (auto top = topSheetWithin(photo, grown))
+            fin = *top;
     // A card the frame cuts across goes on past it.
     if (realAspect)
         if (auto whole = pastTheFrame(photo, fin, std::max(*realAspect, 1 / *realAspect), (weighIn ? *weighIn : impl).focal35))

@@ -213,6 +213,68 @@ TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
     expectEverySceneFound(cases);
 }
 
+TEST(DocumentSegmentation, ShowsOnlyTheTopOfTwoOverlappingSheets)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A sheet lying partly over another on photographed textures, the one
+    // under it of the same paper, a shade darker or tinted, each turned its
+    // own way. The outline shown (at the floor or above it) is the top
+    // sheet's: never one spanning both, nor the top sheet cut at a band
+    // printed across it. Where the top sheet cannot be told, nothing sure
+    // is shown.
+    using Under = fixture::ScenePhotoCase::UnderPaper;
+    struct Case {
+        const char* texture;
+        Under under;
+        std::array<double, 2> turns;  // degrees: the under sheet's, the top one's
+        std::uint32_t seed;
+        bool found;  // the top sheet is shown; else it is, or nothing sure is
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Stone/granite1", Under::same, {0, 15}, 1038, true, "the outline spanned both: cut at the top sheet's side"},
+        {"Wood/wood4", Under::same, {12, -10}, 1049, true, "the outline spanned both: cut at the top sheet's side"},
+        {"Wood/pine", Under::darker, {-15, -3}, 1007, false, "a wrong outline spanning both was shown"},
+        {"Wood/pine", Under::same, {0, 15}, 1002, true, "a dark band across the top sheet is print, not a sheet's side"},
+        {"Animal/leather", Under::tinted, {-8, 6}, 1032, true, "the top sheet's side over a tinted one"},
+        {"Wood/walnut", Under::darker, {12, -10}, 1077, true, "the top sheet's side over a darker one"},
+        {"Stone/rock", Under::tinted, {0, 15}, 1022, true, "the top sheet's side over a tinted one"},
+        {"Stone/ground1", Under::same, {-15, -3}, 1063, true, "the top sheet's side over the same paper"},
+        {"Wood/wood4", Under::darker, {0, 15}, 1054, true, "the top sheet's side over a darker one"},
+        {"Stone/ground1", Under::same, {12, -10}, 1061, false, "the same paper, no sure outline"},
+        {"Stone/marble1", Under::same, {-8, 6}, 1084, false, "white sheets on white stone"},
+    };
+    for (const auto& c : cases) {
+        fixture::ScenePhotoCase scene;
+        scene.kind = fixture::SceneKind::sheetOverSheet;
+        scene.texture = c.texture;
+        scene.seed = c.seed;
+        scene.underPaper = c.under;
+        scene.turns = c.turns;
+        SCOPED_TRACE(std::string(c.texture) + ", seed " + std::to_string(c.seed) + ": " + c.why);
+        const auto photo = fixture::scenePhoto(scene).photo;
+        const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
+        const bool shown = !found.empty() && found.front().confidence >= kSureOutline;
+        fixture::OutlineError error;
+        auto verdict = fixture::Verdict::missed;
+        if (shown) {
+            const auto& o = found.front();
+            verdict = fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
+                                                              {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
+                                     &error);
+        }
+        if (c.found)
+            EXPECT_TRUE(shown && verdict == fixture::Verdict::hit)
+                << (shown ? "shown " : "not shown ") << fixture::verdictName(verdict) << ", corner error " << error.corner;
+        else
+            EXPECT_TRUE(!shown || verdict == fixture::Verdict::hit)
+                << "shown " << fixture::verdictName(verdict) << ", corner error " << error.corner << ", confidence "
+                << found.front().confidence;
+    }
+}
+
 TEST(DocumentSegmentation, ReportsTheCuesAPhotosOutlineIsWeighedBy)
 {
     namespace fixture = test::vision;
