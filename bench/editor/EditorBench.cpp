@@ -11,20 +11,22 @@
 //       the editor screen stepped through every page as a reader scrolls:
 //       time to each page's quick picture and to its sharp window, the
 //       longest main-thread job, the live cells, the resident set at page
-//       50 and at the last and its peak, beside pdftoppm -r 40 and -r 150
-//       (PPM) of the same pages one call each
+//       50 and at the last and its peak, beside Poppler drawing the same
+//       pages at 40 and 150 dpi in this process, its file open
 //   editor_bench grid FILE.pdf [--keep DIR]
 //       the page grid's thumbnails (260 pixels): time until the 15 visible
 //       cells show after a jump to the middle and after a fling there (each
-//       window's asks withdrawn as the next comes), beside pdftoppm
-//       -scale-to 260 (PPM) of the same pages one call each
+//       window's asks withdrawn as the next comes), beside Poppler drawing
+//       the same pages at 260 pixels in this process, its file open
 //   editor_bench save FILE.pdf [--runs N] [--keep DIR]
 //       a save of a text and a shape on every page beside qpdf --overlay of
 //       a page of the same marks
 //
 // In render and save, our side is this benchmark run again to do the work
 // once (render-once, save-once: the editor opened, the marks put on, the
-// save), timed from spawn to exit by turns with the tool's programs.
+// save), timed from spawn to exit by turns with the tool's programs. Scroll
+// and grid time the running screen, so the tool beside them runs in this
+// process too.
 //
 // Each command runs in its own process inside a library of its own, with the
 // allocator set as the app sets it (foundation::configureAllocator): without
@@ -358,29 +360,24 @@ int benchScroll(const Options& o)
     const long rssLast = residentKiB();
     const long rssPeak = peakResidentKiB();
 
-    // The same pages one call each, as pictures without compression.
-    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("scroll-pdftoppm");
-    fs::create_directories(theirsDir);
-    const auto pdftoppm = [&](const char* dpi) {
+    // The same pages drawn by Poppler in this process, its file open as the
+    // editor's is.
+    const auto document = pdfdoc::Document::open(o.inputs[0]);
+    if (!document)
+        throw std::runtime_error("cannot open " + o.inputs[0]);
+    const auto poppler = [&](double dpi) {
         std::vector<double> times;
-        for (std::int64_t p = 0; p < pages; p += std::max<std::int64_t>(pages / 50, 1)) {
-            const std::string n = std::to_string(p + 1);
-            const auto start = Clock::now();
-            const auto run = bench::runProgram({"pdftoppm", "-r", dpi, "-f", n, "-l", n, o.inputs[0],
-                                                (theirsDir / (std::string("r") + dpi)).string()});
-            if (run.exitCode != 0)
-                throw std::runtime_error("pdftoppm failed on page " + n);
-            times.push_back(seconds(Clock::now() - start));
-        }
+        for (std::int64_t p = 0; p < pages; p += std::max<std::int64_t>(pages / 50, 1))
+            times.push_back(bench::secondsToDrawPage(*document, static_cast<int>(p), dpi));
         return bench::median(times);
     };
-    const double theirQuick = pdftoppm("40"), theirSharp = pdftoppm("150");
+    const double theirQuick = poppler(40), theirSharp = poppler(150);
     const double ourQuick = bench::median(quick), ourSharp = bench::median(sharp);
     std::printf("scroll through %lld pages of %s\n", static_cast<long long>(pages), o.inputs[0].c_str());
-    std::printf("  quick picture of the page:  median %.4f s  beside pdftoppm -r 40:  %.4f s  (%.2fx)\n", ourQuick,
-                theirQuick, ourQuick / theirQuick);
-    std::printf("  sharp window (page ±2):     median %.4f s  beside pdftoppm -r 150: %.4f s  (%.2fx)\n", ourSharp,
-                theirSharp, ourSharp / theirSharp);
+    std::printf("  quick picture of the page:  median %.4f s  beside Poppler at 40 dpi:  %.4f s  (ratio %.2f)\n",
+                ourQuick, theirQuick, ourQuick / theirQuick);
+    std::printf("  sharp window (page ±2):     median %.4f s  beside Poppler at 150 dpi: %.4f s  (ratio %.2f)\n",
+                ourSharp, theirSharp, ourSharp / theirSharp);
     std::printf("  longest main-thread job:    %.1f ms (goal: at most 50 ms)\n", longestJob * 1000);
     std::printf("  live cells, at most:        %d of %lld pages\n", mostCells, static_cast<long long>(pages));
     std::printf("  resident set:               %ld KiB at page %lld, %ld KiB at page %lld (%+.1f%%)\n", rss50,
@@ -460,19 +457,18 @@ int benchGrid(const Options& o)
     const auto skipped = editor::PageGridImageProvider::skippedCount() - skippedBefore;
     landed.clear();
 
-    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("grid-pdftoppm");
-    fs::create_directories(theirsDir);
-    start = Clock::now();
+    // The same cells drawn by Poppler in this process, its file open as the
+    // grid's is, each page's longer side 260 pixels.
+    const auto document = pdfdoc::Document::open(o.inputs[0]);
+    if (!document)
+        throw std::runtime_error("cannot open " + o.inputs[0]);
+    double theirs = 0;
     for (int p = middle; p < std::min(middle + kVisible, pages); ++p) {
-        const std::string n = std::to_string(p + 1);
-        const auto run = bench::runProgram({"pdftoppm", "-scale-to", "260", "-f", n, "-l", n, o.inputs[0],
-                                            (theirsDir / "page").string()});
-        if (run.exitCode != 0)
-            throw std::runtime_error("pdftoppm failed on page " + n);
+        const auto media = document->page(p)->bounds(pdfdoc::Box::media);
+        theirs += bench::secondsToDrawPage(*document, p, 260 * 72 / std::max(media.width, media.height));
     }
-    const double theirs = seconds(Clock::now() - start);
     std::printf("grid of %d pages of %s, %d cells in view\n", pages, o.inputs[0].c_str(), kVisible);
-    std::printf("  after a jump:   %.4f s  beside pdftoppm -scale-to 260: %.4f s  (%.2fx, reach: at most 1.5x)\n",
+    std::printf("  after a jump:   %.4f s  beside Poppler at 260 pixels: %.4f s  (ratio %.2f, reach: at most 1.5)\n",
                 jumpTime, theirs, jumpTime / theirs);
     std::printf("  after a fling:  %.4f s  (%.2fx the jump, reach: at most 2x); %llu passing asks skipped\n",
                 flingTime, flingTime / jumpTime, static_cast<unsigned long long>(skipped));

@@ -5,8 +5,10 @@
 //       all of them, the live state, no write): goal under 1 ms
 //   editor_canvas_bench tiled [--runs N] [--keep DIR]
 //       a page under a tiled watermark drawn by the canvas at 4× zoom
-//       (offscreen) beside pdftoppm of the burnt page at the same size:
-//       goal at most 2× its time
+//       (offscreen) beside Poppler drawing the burnt page at the same size:
+//       goal at most 2× its time. The frame is drawn in the running editor,
+//       so Poppler draws in this process too, its file open, not started as
+//       pdftoppm, whose start-up would flatter the frame.
 //
 // Each command runs inside a library of its own; --keep writes the pictures there.
 
@@ -151,11 +153,14 @@ int benchTiled(const Options& o)
     });
     const auto burnt = syncWait(library.engine.renderOverlays({tiled}, 0, library.files.documentsURL() / library.document.relativePath,
                                                               std::nullopt, "tiled"));
-    const auto theirs = bench::timeProgram(
-        o.timing, {"pdftoppm", "-r", "288", "-png", "-singlefile", burnt.string(), (root / "pdftoppm").string()});
+    const auto document = pdfdoc::Document::open(burnt);
+    if (!document)
+        throw std::runtime_error("the burnt page did not open");
+    const auto theirs = bench::timeRuns(o.timing, [&] { (void)bench::secondsToDrawPage(*document, 0, 288); });
     if (o.keep)
         frame.save(QString::fromStdString((*o.keep / "canvas.png").string()));
-    bench::printComparison("a tiled watermark page at 4x (2448 x 3168) beside pdftoppm -r 288 of the burnt page",
+    bench::printComparison("a tiled watermark page at 4x (2448 x 3168) beside Poppler drawing the burnt page "
+                           "at 288 dpi in this process",
                            ours, theirs);
     std::printf("goal: ratio at most 2\n");
     return 0;

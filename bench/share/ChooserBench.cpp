@@ -9,7 +9,7 @@
 // paths are whole programs beside find, run in turn: ours is this benchmark
 // started to do it once over the library (`load-once DIR`, `paths-once DIR`),
 // with a store as fresh as the app's after its start. The other parts are
-// timed in this process, over a warm store, with find's whole run beside them.
+// timed in this process, over a warm store, and shown as times alone.
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
@@ -139,14 +139,19 @@ int main(int argc, char** argv)
         const auto listing
             = bench::timeInterleaved(command.timing, bench::selfCommand({"paths-once", root.string()}), find);
         bench::printComparison("of which the store's list of paths, beside find", listing.ours, listing.theirs);
-        const auto records = bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocuments()); });
-        bench::printComparison("for reference, every document's record, beside find", records, theirs);
+        // Parts timed in this process, over the warm store: no program does
+        // the same work, so they are shown as times, with no ratio.
+        const auto inThisProcess = [&](const std::string& what, const bench::Samples& part) {
+            std::printf("%s, in this process over a warm store: %.3f ms (median of %zu runs)\n", what.c_str(),
+                        part.median(), part.milliseconds.size());
+        };
+        inThisProcess("for reference, every document's record",
+                      bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocuments()); }));
         const auto all = concurrency::syncWait(store.allDocumentPaths());
-        const auto counting = bench::timeRuns(command.timing, [&] {
-            share::ShareSelection selection;
-            selection.setDocuments(all);
-        });
-        bench::printComparison("of which the chooser's folder counts, beside find", counting, theirs);
+        inThisProcess("of which the chooser's folder counts", bench::timeRuns(command.timing, [&] {
+                          share::ShareSelection selection;
+                          selection.setDocuments(all);
+                      }));
         std::cout << "folders marked after choosing the first: " << loaded.marked
                   << ", its documents read: " << loaded.measured << "\n";
         if (!command.keep)

@@ -4,6 +4,13 @@
 // `pdfinfo` run on every file (opening every PDF).
 //
 //   storage_bench [document count]
+//   storage_bench list-once HOME      one cold listing of the library in HOME
+//
+// The cold listing is the app's first after its start (the page-count cache
+// lives in memory): this program run again to list once, timed from spawn to
+// exit, by turns with pdfinfo over every file. The warm listing happens only
+// inside a running app, so it is shown as a time of its own, with find's
+// whole run beside it but no ratio.
 
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
@@ -11,6 +18,8 @@
 #include "quillo/storage/QpdfPageCounter.h"
 
 #include "tests/quillo/storage/MinimalPdf.h"
+
+#include "bench/support/Bench.h"
 
 #include "platform/concurrency/Spawn.h"
 
@@ -25,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -84,10 +94,24 @@ std::vector<fs::path> makeLibrary(const fs::path& documents, int count)
     return made;
 }
 
+// Our side of the cold listing, once: the library below `home` listed by a
+// fresh store, every page count read from its file.
+int listOnce(const fs::path& home)
+{
+    ::setenv("QUILLO_HOME", home.c_str(), 1);
+    const storage::FileStore files = storage::FileStore::fromEnvironment();
+    storage::QpdfPageCounter counter;
+    storage::NoEditSidecars sidecars;
+    storage::DocumentStore store(files, counter, sidecars);
+    return concurrency::syncWait(store.allDocuments()).empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "list-once")
+        return listOnce(argv[2]);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
 
     std::string pattern = (fs::temp_directory_path() / "quillo-bench-XXXXXX").string();
@@ -102,8 +126,8 @@ int main(int argc, char** argv)
     storage::NoEditSidecars sidecars;
     storage::DocumentStore store(files, counter, sidecars);
 
-    std::size_t listed = 0;
-    const double cold = secondsOf([&] { listed = concurrency::syncWait(store.allDocuments()).size(); });
+    // Listed once to fill the cache, as the app's first listing does.
+    const std::size_t listed = concurrency::syncWait(store.allDocuments()).size();
     constexpr int kWarmRuns = 5;
     const double warm = secondsOf([&] {
                             for (int i = 0; i < kWarmRuns; ++i)
@@ -115,19 +139,21 @@ int main(int argc, char** argv)
         runQuietly({"find", files.documentsURL().string(), "-name", "*.pdf", "-type", "f"});
     });
     bool pdfinfoRan = true;
-    const double pdfinfo = secondsOf([&] {
-        for (const auto& file : made)
-            pdfinfoRan = runQuietly({"pdfinfo", file.string()}) && pdfinfoRan;
-    });
+    const auto timed = bench::timeInterleavedSteps({.runs = 1, .warmup = 0},
+                                                   bench::selfCommand({"list-once", home.string()}), [&] {
+                                                       for (const auto& file : made)
+                                                           pdfinfoRan = runQuietly({"pdfinfo", file.string()})
+                                                                        && pdfinfoRan;
+                                                   });
+    const double cold = timed.ours.median() / 1000;
+    const double pdfinfo = timed.theirs.median() / 1000;
 
     std::printf("library of %d documents, %zu listed\n", count, listed);
-    std::printf("%-28s %10.4f s\n", "cold listing (opens all)", cold);
+    std::printf("%-28s %10.4f s  (a fresh process)\n", "cold listing (opens all)", cold);
     std::printf("%-28s %10.4f s\n", "pdfinfo on every file", pdfinfo);
-    std::printf("%-28s %10.4f s\n", "warm listing (opens none)", warm);
-    std::printf("%-28s %10.4f s\n", "find over the folder", find);
-    std::printf("ratio cold / pdfinfo: %.3f\n", cold / pdfinfo);
-    std::printf("ratio warm / find:    %.3f\n", warm / find);
-    std::printf("ratio warm / cold:    %.4f\n", warm / cold);
+    std::printf("%-28s %10.4f s  (in the running app)\n", "warm listing (opens none)", warm);
+    std::printf("%-28s %10.4f s  (its whole run)\n", "find over the folder", find);
+    std::printf("ratio cold / pdfinfo: %.3f (whole programs)\n", cold / pdfinfo);
     if (!pdfinfoRan)
         std::printf("note: pdfinfo failed on some files (is poppler-utils installed?)\n");
 

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "platform/pdf/Document.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/overlay/EditStore.h"
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace quillo::bench {
 
@@ -37,5 +42,24 @@ struct BenchLibrary {
     pdf::PageTextFinder finder;
     storage::StoredDocument document;
 };
+
+// Seconds for Poppler to draw page `index` of an open `document` upright
+// at `dpi`, in this process: the tool beside work the running app does with
+// its document open, where pdftoppm started for each page would add its own
+// start-up and file opening to the tool's side.
+inline double secondsToDrawPage(const pdfdoc::Document& document, int index, double dpi)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto page = document.page(index);
+    if (!page)
+        throw std::runtime_error("no page " + std::to_string(index + 1));
+    const auto media = page->bounds(pdfdoc::Box::media);
+    const bool turned = page->rotation() % 180 != 0;
+    const int w = static_cast<int>(std::lround((turned ? media.height : media.width) * dpi / 72));
+    const int h = static_cast<int>(std::lround((turned ? media.width : media.height) * dpi / 72));
+    if (!page->thumbnail(pdfdoc::Box::media, w, h))
+        throw std::runtime_error("page " + std::to_string(index + 1) + " did not draw");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace quillo::bench
