@@ -36,6 +36,8 @@ protected:
     // dialog) that nothing is drawn over.
     void measureTexts(const std::string& screen, QQuickItem& root);
     void expectEveryTextLegible() const;
+    // The Me tab's Dark, chosen and taken.
+    void chooseDarkAppearance();
 
 private:
     std::vector<std::string> faint_;
@@ -121,12 +123,7 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
         item(names::tabBar);
         walkTabs("light");
 
-        step("choose the dark appearance in the Me tab");
-        tap(names::tab("me"));
-        QQuickItem& dark = item(names::appearance("dark"));
-        scrollIntoView(dark);
-        tap(dark);
-        waitUntil([&] { return dark.property("current").toBool(); }, "Dark is the current appearance");
+        chooseDarkAppearance();
         walkTabs("dark");
     });
 
@@ -185,6 +182,16 @@ void StartRoad::measureTexts(const std::string& screen, QQuickItem& root)
     walk(&root, 1);
     if (measured < 5)
         fail(screen + " shows fewer than five texts");
+}
+
+void StartRoad::chooseDarkAppearance()
+{
+    step("choose the dark appearance in the Me tab");
+    tap(names::tab("me"));
+    QQuickItem& dark = item(names::appearance("dark"));
+    scrollIntoView(dark);
+    tap(dark);
+    waitUntil([&] { return dark.property("current").toBool(); }, "Dark is the current appearance");
 }
 
 void StartRoad::expectEveryTextLegible() const
@@ -278,12 +285,7 @@ TEST_F(StartRoad, TheFileChooserReadsInBothAppearances)
     drive([&] {
         skipOnboarding();
         measureChooser("light");
-        step("choose the dark appearance in the Me tab");
-        tap(names::tab("me"));
-        QQuickItem& dark = item(names::appearance("dark"));
-        scrollIntoView(dark);
-        tap(dark);
-        waitUntil([&] { return dark.property("current").toBool(); }, "Dark is the current appearance");
+        chooseDarkAppearance();
         measureChooser("dark");
     });
     expectEveryTextLegible();
