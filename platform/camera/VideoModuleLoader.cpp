@@ -2,8 +2,6 @@
 
 #include "platform/foundation/Companions.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <mutex>
 
@@ -17,22 +15,13 @@ std::atomic<bool> g_loaded{false};
 // process (its readers' code lives in it); null when no candidate loads.
 const video::Interface* videoModule()
 {
-    static const video::Interface* const interface = [] () -> const video::Interface* {
-        for (const auto& candidate : foundation::companionCandidates(foundation::runningProgram(), QUILLO_VIDEO_MODULE_FILE_NAME,
-                                                                        std::filesystem::path("lib") / "quillo", QUILLO_VIDEO_MODULE_BUILD_FOLDER)) {
-            // Its libraries stay its own: none of them stands in for a
-            // symbol of the program or of a later library.
-            void* const handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle)
-                continue;
-            const auto entry = reinterpret_cast<video::EntryFunction>(::dlsym(handle, video::kEntryPoint));
-            if (const video::Interface* found = entry ? entry(video::kInterfaceVersion) : nullptr) {
-                g_loaded = true;
-                return found;
-            }
-            ::dlclose(handle);
-        }
-        return nullptr;
+    static const video::Interface* const interface = [] {
+        const auto* found = foundation::loadModule<video::Interface>(
+            foundation::companionCandidates(foundation::runningProgram(), QUILLO_VIDEO_MODULE_FILE_NAME,
+                                            std::filesystem::path("lib") / "quillo", QUILLO_VIDEO_MODULE_BUILD_FOLDER),
+            video::kEntryPoint, video::kInterfaceVersion);
+        g_loaded = found != nullptr;
+        return found;
     }();
     return interface;
 }

@@ -1,5 +1,7 @@
 #include "platform/foundation/Companions.h"
 
+#include <dlfcn.h>
+
 #include <system_error>
 
 namespace quillo::foundation {
@@ -33,5 +35,24 @@ std::vector<fs::path> companionCandidates(const fs::path& program, std::string_v
     }
     return candidates;
 }
+
+namespace detail {
+
+OpenedModule openModule(const fs::path& file, const char* entryPoint)
+{
+    void* const handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return {};
+    void* const entry = ::dlsym(handle, entryPoint);
+    if (!entry) {
+        ::dlclose(handle);
+        return {};
+    }
+    return {handle, entry};
+}
+
+void closeModule(void* handle) { ::dlclose(handle); }
+
+}  // namespace detail
 
 }  // namespace quillo::foundation

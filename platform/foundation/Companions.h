@@ -20,4 +20,40 @@ std::vector<std::filesystem::path> companionCandidates(const std::filesystem::pa
                                                        const std::filesystem::path& installed,
                                                        const std::filesystem::path& built);
 
+namespace detail {
+// A module opened with its entry point found; both null when the file does
+// not open or has no such entry point (it is closed again then).
+struct OpenedModule {
+    void* handle = nullptr;
+    void* entry = nullptr;
+};
+OpenedModule openModule(const std::filesystem::path& file, const char* entryPoint);
+void closeModule(void* handle);
+}  // namespace detail
+
+// A module of the program's own, loaded from the first of `candidates` that
+// opens and whose entry point `entryPoint` (of type `const Interface*
+// (*)(int)`), called with `version`, gives its interface; null when none
+// does. The module's libraries stay its own: none of them stands in for a
+// symbol of the program or of a later library. A module of another version
+// is closed again. `loadedFrom`, when given, is set to the file loaded.
+template <typename Interface>
+const Interface* loadModule(const std::vector<std::filesystem::path>& candidates, const char* entryPoint, int version,
+                            std::filesystem::path* loadedFrom = nullptr)
+{
+    using Entry = const Interface* (*)(int);
+    for (const auto& candidate : candidates) {
+        const detail::OpenedModule module = detail::openModule(candidate, entryPoint);
+        if (!module.entry)
+            continue;
+        if (const Interface* found = reinterpret_cast<Entry>(module.entry)(version)) {
+            if (loadedFrom)
+                *loadedFrom = candidate;
+            return found;
+        }
+        detail::closeModule(module.handle);
+    }
+    return nullptr;
+}
+
 }  // namespace quillo::foundation

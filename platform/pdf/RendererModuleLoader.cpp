@@ -2,8 +2,6 @@
 
 #include "platform/foundation/Companions.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -18,21 +16,11 @@ std::atomic<bool> g_preloading{false};
 
 void load()
 {
-    for (const auto& candidate : foundation::companionCandidates(foundation::runningProgram(), QUILLO_PDF_RENDERER_FILE_NAME,
-                                                                    std::filesystem::path("lib") / "quillo",
-                                                                    QUILLO_PDF_RENDERER_BUILD_FOLDER)) {
-        // Its libraries stay its own: none of them stands in for a symbol of
-        // the program or of a later library.
-        void* const handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            continue;
-        const auto entry = reinterpret_cast<EntryFunction>(::dlsym(handle, kEntryPoint));
-        if (const Interface* found = entry ? entry(kInterfaceVersion) : nullptr) {
-            g_interface.store(found, std::memory_order_release);
-            return;
-        }
-        ::dlclose(handle);
-    }
+    const auto candidates = foundation::companionCandidates(foundation::runningProgram(), QUILLO_PDF_RENDERER_FILE_NAME,
+                                                            std::filesystem::path("lib") / "quillo",
+                                                            QUILLO_PDF_RENDERER_BUILD_FOLDER);
+    if (const Interface* found = foundation::loadModule<Interface>(candidates, kEntryPoint, kInterfaceVersion))
+        g_interface.store(found, std::memory_order_release);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include "platform/foundation/Companions.h"
 
-#include <dlfcn.h>
-
 #include <system_error>
 #include <utility>
 
@@ -42,21 +40,9 @@ bool TextRecognizerModule::isPresent() const
 const recognizer::Recognizer& TextRecognizerModule::recognizer()
 {
     std::call_once(m_loaded, [this] {
-        for (const auto& candidate : m_candidates) {
-            // Its own symbols stay its own: the recogniser's libraries never
-            // stand in for a symbol of the program or of a later library.
-            void* const handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle)
-                continue;
-            const auto entry =
-                reinterpret_cast<recognizer::EntryFunction>(::dlsym(handle, recognizer::kEntryPoint));
-            if (const recognizer::Recognizer* found = entry ? entry(recognizer::kInterfaceVersion) : nullptr) {
-                m_loadedFrom = candidate;
-                m_recognizer.store(found, std::memory_order_release);
-                return;
-            }
-            ::dlclose(handle);
-        }
+        if (const auto* found = foundation::loadModule<recognizer::Recognizer>(m_candidates, recognizer::kEntryPoint,
+                                                                               recognizer::kInterfaceVersion, &m_loadedFrom))
+            m_recognizer.store(found, std::memory_order_release);
     });
     const recognizer::Recognizer* const loaded = m_recognizer.load(std::memory_order_acquire);
     if (!loaded)
