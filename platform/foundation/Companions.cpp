@@ -1,5 +1,7 @@
 #include "platform/foundation/Companions.h"
 
+#include "platform/foundation/Log.h"
+
 #include <dlfcn.h>
 
 #include <system_error>
@@ -52,6 +54,15 @@ OpenedModule openModule(const fs::path& file, const char* entryPoint)
 }
 
 void closeModule(void* handle) { ::dlclose(handle); }
+
+void reportNoModule(const char* entryPoint, const std::vector<fs::path>& candidates)
+{
+    std::string tried;
+    for (const auto& candidate : candidates)
+        tried += (tried.empty() ? "" : ", ") + candidate.string();
+    Logger("Modules").warning(std::string("no module with the entry point ") + entryPoint + " could be loaded (tried: " +
+                              (tried.empty() ? std::string("nothing") : tried) + ")");
+}
 
 }  // namespace detail
 

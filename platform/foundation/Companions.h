@@ -29,12 +29,14 @@ struct OpenedModule {
 };
 OpenedModule openModule(const std::filesystem::path& file, const char* entryPoint);
 void closeModule(void* handle);
+// Says on the log that none of `candidates` gave a module's interface.
+void reportNoModule(const char* entryPoint, const std::vector<std::filesystem::path>& candidates);
 }  // namespace detail
 
 // A module of the program's own, loaded from the first of `candidates` that
 // opens and whose entry point `entryPoint` (of type `const Interface*
 // (*)(int)`), called with `version`, gives its interface; null when none
-// does. The module's libraries stay its own: none of them stands in for a
+// does, which the log says. The module's libraries stay its own: none of them stands in for a
 // symbol of the program or of a later library. A module of another version
 // is closed again. `loadedFrom`, when given, is set to the file loaded.
 template <typename Interface>
@@ -53,6 +55,7 @@ const Interface* loadModule(const std::vector<std::filesystem::path>& candidates
         }
         detail::closeModule(module.handle);
     }
+    detail::reportNoModule(entryPoint, candidates);
     return nullptr;
 }
 

@@ -1,10 +1,13 @@
 #include "platform/foundation/Companions.h"
 
+#include "platform/foundation/Log.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace quillo::foundation {
 namespace {
@@ -58,6 +61,32 @@ TEST_F(CompanionsTest, LooksBesideTheProgramThenInTheInstallThenInItsOwnBuildTre
 TEST(Companions, TheRunningProgramIsThisTest)
 {
     EXPECT_EQ(runningProgram().filename(), "foundation_tests");
+}
+
+
+// A module none of whose candidates opens, or whose file is no module (a
+// file of text), gives nothing, and the log names the files tried, so that a
+// program missing a part of its install says so instead of drawing nothing.
+TEST_F(CompanionsTest, AModuleThatCannotBeLoadedGivesNothingAndIsLogged)
+{
+    struct Interface {};
+    const fs::path text = home() / "lib" / "quillo" / "notamodule.so";
+    touch(text);
+    const std::vector<fs::path> candidates{home() / "missing.so", text};
+    std::vector<std::string> warnings;
+    setLogSink([&](LogLevel level, std::string_view, std::string_view message) {
+        if (level == LogLevel::warning)
+            warnings.emplace_back(message);
+    });
+    fs::path from = "unchanged";
+    const Interface* loaded = loadModule<Interface>(candidates, "quillo_no_such_entry", 1, &from);
+    setLogSink({});
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(from, "unchanged");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("quillo_no_such_entry"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(text.string()), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("missing.so"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
